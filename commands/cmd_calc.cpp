@@ -1,0 +1,5 @@
+// Command letter C: not yet built; answers as a letter without a command.
+#include "commands/commands.h"
+#include "core/messages.h"
+
+int32_t cmd_calc(InterpState* state, const char* args) { return cmd_unknown(state, args); }

@@ -1,0 +1,5 @@
+// Command letter K: not yet built; answers as a letter without a command.
+#include "commands/commands.h"
+#include "core/messages.h"
+
+int32_t cmd_key(InterpState* state, const char* args) { return cmd_unknown(state, args); }

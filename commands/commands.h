@@ -1,0 +1,17 @@
+// The handlers of the seven command letters. Each takes the state and the
+// argument text of one command (the bytes after the letter up to its ';') and
+// returns the command's value, which counts where the command stands after an
+// operator.
+#pragma once
+
+#include <cstdint>
+
+#include "core/state.h"
+
+int32_t cmd_calc(InterpState* state, const char* args);      // C
+int32_t cmd_display(InterpState* state, const char* args);   // D
+int32_t cmd_file(InterpState* state, const char* args);      // F
+int32_t cmd_graphics(InterpState* state, const char* args);  // G
+int32_t cmd_key(InterpState* state, const char* args);       // K
+int32_t cmd_sound(InterpState* state, const char* args);     // S
+int32_t cmd_text(InterpState* state, const char* args);      // T

@@ -1,0 +1,150 @@
+// The entry point's sequence, in the order the system has always started:
+// kit options and caption, window or full screen, kit start, font, images,
+// sounds, back buffer, state, program, statements, teardown.
+#include "core/host.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "commands/commands.h"
+#include "core/loader.h"
+#include "core/messages.h"
+#include "core/step.h"
+#include "platform/platform.h"
+
+char g_module_dir[MODULE_DIR_ROOM];
+int32_t g_images[ASSET_COUNT];
+int32_t g_sounds[ASSET_COUNT];
+int32_t g_font = 0;
+InterpState* g_state = nullptr;
+const char* const g_default_program = "Tolvane.txt";
+
+static const char* const WINDOW_CAPTION = "Qorvel(Tolvane) Language";
+constexpr int ASSET_PATH_ROOM = 260;
+
+// Loads each numbered asset whose file exists; the existence test goes
+// through the kit's file open, as the loads themselves do.
+static int32_t load_if_present(const char* path, bool is_sound) {
+  int file = kit_file_open(path);
+  if (file == 0) return -1;
+  kit_file_close(file);
+  return is_sound ? kit_load_sound(path, 3) : kit_load_image(path);
+}
+
+void load_images() {
+  char path[ASSET_PATH_ROOM];
+  for (int n = 0; n < ASSET_COUNT; n++) {
+    std::snprintf(path, sizeof path, "dt/G%d.png", n);
+    g_images[n] = load_if_present(path, false);
+  }
+}
+
+static void load_sounds() {
+  char path[ASSET_PATH_ROOM];
+  for (int n = 0; n < ASSET_COUNT; n++) {
+    // A folder too long for the room would cut the path: such a sound is
+    // treated as missing rather than loaded from a wrong place.
+    int written = std::snprintf(path, sizeof path, "%sdt/S%d.ogg", g_module_dir, n);
+    g_sounds[n] = (written < 0 || written >= static_cast<int>(sizeof path))
+                      ? -1
+                      : load_if_present(path, true);
+  }
+}
+
+void create_text_font() {
+  if (g_font != 0) kit_delete_font(g_font);
+  g_font = kit_create_font(nullptr, 16, 8);
+}
+
+void install_commands(InterpState* state) {
+  state->handlers['C' - 'A'] = cmd_calc;
+  state->handlers['D' - 'A'] = cmd_display;
+  state->handlers['F' - 'A'] = cmd_file;
+  state->handlers['G' - 'A'] = cmd_graphics;
+  state->handlers['K' - 'A'] = cmd_key;
+  state->handlers['S' - 'A'] = cmd_sound;
+  state->handlers['T' - 'A'] = cmd_text;
+}
+
+RunEnd run_statements(InterpState* state) {
+  int32_t count = 0;
+  while (state->pos < state->length) {
+    if (state->pos < 0 || state->error != 0 || step(state) == 0) break;
+    if (++count > PUMP_COUNT_LIMIT) {
+      count = 0;
+      if (kit_process_messages() != 0) return RunEnd::WindowClosed;
+    }
+  }
+  return RunEnd::Stopped;
+}
+
+// The folder of the running executable with its trailing separator; a folder
+// that does not fit the room leaves it empty (the current directory).
+static void find_module_dir() {
+  char path[4096];
+  g_module_dir[0] = 0;
+  if (sys_module_path(path, sizeof path) <= 0) return;
+  int32_t n = split_folder_and_name(path);
+  if (n >= MODULE_DIR_ROOM) return;
+  std::memcpy(g_module_dir, path, static_cast<size_t>(n));
+  g_module_dir[n] = 0;
+}
+
+// Windowed when "debug.ini" lies in the system's own folder, else as asked.
+static void decide_window_mode(const char* program_path) {
+  char ini[MODULE_DIR_ROOM + 16];
+  std::snprintf(ini, sizeof ini, "%s%s", g_module_dir, "debug.ini");
+  int file = kit_file_open(ini);
+  if (file != 0) {
+    kit_file_close(file);
+    kit_set_windowed(true);
+    return;
+  }
+  // The question is formatted into the argument buffer, cut where a very
+  // long path would not fit.
+  std::snprintf(g_arg_text, sizeof g_arg_text, "Program file : %s\n\nFull screen mode?",
+                program_path);
+  if (sys_message_box(kit_main_window(), g_arg_text, WINDOW_CAPTION, BOX_YES_NO) != ANSWER_YES) {
+    kit_set_windowed(true);
+  }
+}
+
+static void release_font_and_end() {
+  if (g_font != 0) kit_delete_font(g_font);
+  g_font = 0;
+  kit_end();
+}
+
+int32_t host_main(const char* command_line) {
+  const char* program_path = command_line[0] != 0 ? command_line : g_default_program;
+  kit_use_direct_input(false);
+  kit_enable_log_file(false);
+  kit_set_window_caption(WINDOW_CAPTION);
+  find_module_dir();
+  decide_window_mode(program_path);
+  if (kit_init() == -1) return -1;
+  create_text_font();
+  load_images();
+  load_sounds();
+  kit_draw_to_back_buffer();
+  kit_clear_screen();
+
+  InterpState* state = new_state();
+  if (state == nullptr) {
+    show_message("Error: Out of memory");
+    release_font_and_end();
+    return 0;
+  }
+  install_commands(state);
+  g_state = state;
+
+  if (load_program(state, program_path) == 0 &&
+      run_statements(state) == RunEnd::Stopped) {
+    state->reset_state();
+    free_state(state);
+    g_state = nullptr;
+  }
+  // After a failed load or a closed window the state is left to the process's end.
+  release_font_and_end();
+  return 0;
+}

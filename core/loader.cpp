@@ -1,0 +1,133 @@
+// The program load: read, clean in two passes, write the cleaned file.
+#include "core/loader.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "core/messages.h"
+#include "platform/platform.h"
+
+void blank_comments(InterpState* state) {
+  // The loader owns the program buffer while it cleans; the passes may blank
+  // the one byte behind the text, which lies in the spare room.
+  char* t = state->program;
+  int32_t n = state->length;
+  int32_t i = 0;
+  while (i < n) {
+    char c = t[i];
+    if (c == '\t' || c == '\n') {
+      t[i] = ' ';
+      i += 1;
+    } else if (c == '\r') {
+      t[i] = ' ';
+      t[i + 1] = ' ';
+      i += 2;
+    } else if (c == '/' && i + 1 < n && t[i + 1] == '/') {
+      t[i] = ' ';
+      t[i + 1] = ' ';
+      i += 2;
+      while (i < n) {
+        uint8_t b = static_cast<uint8_t>(t[i]);
+        if (b == '\n') {
+          t[i] = ' ';
+          i += 1;
+          break;
+        }
+        if (b == '\r') {
+          t[i] = ' ';
+          i += 1;
+          if (i < n && t[i] == '\n') {
+            t[i] = ' ';
+            i += 1;
+          }
+          break;
+        }
+        if (char_width(b) == 1) {
+          t[i] = ' ';
+          i += 1;
+        } else {
+          t[i] = ' ';
+          t[i + 1] = ' ';
+          i += 2;
+        }
+      }
+    } else {
+      i += 1;
+    }
+  }
+  state->pos = 0;
+}
+
+void remove_blanks(InterpState* state) {
+  char* t = state->program;
+  int32_t i = 0;
+  while (i < state->length) {
+    char c = t[i];
+    if (c >= 'A' && c <= 'Z') {
+      state->pos = i;
+      if (!state->skip_past(';')) return;
+      i = state->pos;
+    } else if (c == ' ') {
+      int32_t j = i;
+      while (j < state->length && (t[j] == ' ' || t[j] == ';')) j++;
+      if (j >= state->length) {
+        state->length = i;
+        return;
+      }
+      std::memmove(t + i, t + j, static_cast<size_t>(state->length - j));
+      state->length -= j - i;
+    } else {
+      i += 1;
+    }
+  }
+}
+
+// Writes the cleaned text beside the program file: truncate an existing
+// "tmp_<name>.txt", else create it new. -1 when neither works or the path
+// does not fit its room.
+static int32_t write_cleaned_file(const InterpState* state, const char* path) {
+  int32_t folder = split_folder_and_name(path);
+  const char* name = path + folder;
+  if (folder >= PATH_ROOM || std::strlen(name) >= NAME_ROOM) return -1;
+  char cleaned_name[NAME_ROOM + 16];
+  std::snprintf(cleaned_name, sizeof cleaned_name, "tmp_%s.txt", name);
+  char cleaned_path[PATH_ROOM + NAME_ROOM + 16];
+  std::memcpy(cleaned_path, path, static_cast<size_t>(folder));
+  std::snprintf(cleaned_path + folder, sizeof cleaned_path - static_cast<size_t>(folder), "%s",
+                cleaned_name);
+  int handle = sys_create_file(cleaned_path, OPEN_TRUNCATE_EXISTING);
+  if (handle < 0) handle = sys_create_file(cleaned_path, OPEN_CREATE_NEW);
+  if (handle < 0) return -1;
+  sys_write_file(handle, state->program, state->length);  // a short write goes unnoticed
+  sys_close_file(handle);
+  return 0;
+}
+
+int32_t load_program(InterpState* state, const char* path) {
+  state->text = state->program;
+  state->reset_state();
+  int file = kit_file_open(path);
+  if (file == 0) {
+    show_message("Error: Not file [ %s ]", path);
+    return -1;
+  }
+  int64_t size = kit_file_size(path);
+  if (size > MAX_PROGRAM_SIZE) {
+    // Printed as a 64-bit number, so that a file beyond 2 GiB is not shown negative.
+    show_message("Error: File size (%lld / %d)", static_cast<long long>(size), MAX_PROGRAM_SIZE);
+    kit_file_close(file);
+    return -1;
+  }
+  // A size that cannot be told fails the load: nothing is read blindly.
+  if (size < 0 || kit_file_read(state->program, size, file) == -1) {
+    kit_file_close(file);
+    return -1;
+  }
+  kit_file_close(file);
+  state->length = static_cast<int32_t>(size);
+  blank_comments(state);
+  remove_blanks(state);
+  state->program[state->length] = 0;
+  state->pos = 0;
+  return write_cleaned_file(state, path);
+}

@@ -1,0 +1,15 @@
+// The file services that both backends serve the same way, on POSIX calls:
+// the kit's whole-file reading, the cleaned-file writing with its two
+// dispositions, and the path of the running executable.
+#pragma once
+
+#include <cstdint>
+
+int posix_file_open(const char* path);                  // fd + 1, or 0
+int64_t posix_file_size(const char* path);              // -1 on failure
+int posix_file_read(void* buffer, int64_t size, int handle);  // 0, or -1
+void posix_file_close(int handle);
+int posix_create_file(const char* path, int disposition);     // fd, or -1
+int64_t posix_write_file(int handle, const void* data, int64_t size);
+void posix_close_file(int handle);
+int posix_module_path(char* buffer, int room);

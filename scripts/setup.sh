@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Installs every package that building, running and testing qorvel needs on a
+# fresh Debian 12 machine.
+set -euo pipefail
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO="sudo"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends \
+  build-essential cmake pkg-config git ca-certificates \
+  libgtest-dev libgmock-dev googletest libbenchmark-dev \
+  libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libsdl2-ttf-dev libfontconfig-dev \
+  fonts-ipafont-gothic fontconfig \
+  xvfb xauth xdotool x11-utils imagemagick sox libsox-fmt-all lame lua5.4 \
+  > /dev/null

@@ -1,0 +1,42 @@
+// Shared fixture of the unit tests: a fresh fake platform, a temporary folder
+// that is the current directory (and the system's own folder) for the test,
+// and a fresh state with every command installed.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/state.h"
+#include "platform/fake/fake_platform.h"
+
+class QorvelTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Writes bytes to a file under the temporary folder (folders made as needed).
+  void write_file(const std::string& relative, const std::string& bytes);
+  std::string read_file(const std::string& relative) const;
+  bool file_exists(const std::string& relative) const;
+
+  // Loads source as the program "prog.txt" and runs it to its end; returns
+  // the message boxes shown. The state stays for inspection.
+  std::vector<std::string> run(const std::string& source);
+  // Loads source without running it; returns what load_program returned.
+  int32_t load(const std::string& source);
+  // Points the state at text as the cleaned program, without a file.
+  void set_program(const std::string& text);
+
+  int32_t var(char letter, int index = 0) const {
+    return state->mem[(letter - 'a') * 1000 + index];
+  }
+  void set_var(char letter, int index, int32_t value) {
+    state->mem[(letter - 'a') * 1000 + index] = value;
+  }
+
+  std::string dir;          // the temporary folder, with a trailing '/'
+  std::string old_cwd;
+  InterpState* state = nullptr;
+};
