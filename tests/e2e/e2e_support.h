@@ -1,0 +1,76 @@
+// Runs the built qorvel as a user would, headless: each run in a fresh
+// temporary folder holding a copy of the executable, an empty debug.ini and
+// the program, with SDL's dummy video and audio drivers. Message boxes then
+// arrive on standard output, one line each.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+struct RunResult {
+  std::string out;  // standard output, byte for byte
+  int status = -1;  // the exit status
+};
+
+class E2eTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/qorvel_e2e_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir = std::string(pattern) + "/";
+    ASSERT_EQ(std::system(("cp '" QORVEL_BINARY "' '" + dir + "qorvel'").c_str()), 0);
+    write_file("debug.ini", "");
+  }
+  void TearDown() override {
+    std::string cmd = "chmod -R u+w '" + dir + "'; rm -rf '" + dir + "'";
+    if (std::system(cmd.c_str()) != 0) ADD_FAILURE() << "cleanup failed";
+  }
+
+  void write_file(const std::string& relative, const std::string& bytes) {
+    std::string path = dir + relative;
+    for (size_t i = dir.size(); i < path.size(); i++)
+      if (path[i] == '/') mkdir(path.substr(0, i).c_str(), 0755);
+    std::ofstream out(path, std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+  std::string read_file(const std::string& relative) const {
+    std::ifstream in(dir + relative, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+  bool file_exists(const std::string& relative) const {
+    struct stat st;
+    return stat((dir + relative).c_str(), &st) == 0;
+  }
+
+  // Runs "./qorvel args" in the folder (args already quoted for the shell).
+  RunResult run_args(const std::string& args, const std::string& env = "") {
+    std::string cmd = "cd '" + dir + "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " + env +
+                      " timeout 60 ./qorvel " + args + " < /dev/null 2>/dev/null";
+    RunResult r;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (p == nullptr) return r;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+    int raw = pclose(p);
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return r;
+  }
+  // Writes source as prog.txt and runs it.
+  RunResult run_program(const std::string& source) {
+    write_file("prog.txt", source);
+    return run_args("prog.txt");
+  }
+
+  std::string dir;
+};
