@@ -75,8 +75,10 @@ TEST_F(OperandsTest, OperandForms) {
     set_var('z', 0, -1);
     Operand op;
     EXPECT_EQ(parse_operand(state, &op), r.ok);
+    if (r.ok && r.cell >= 0) {
+      EXPECT_EQ(op.cell, r.cell);
+    }
     if (r.ok) {
-      if (r.cell >= 0) EXPECT_EQ(op.cell, r.cell);
       EXPECT_EQ(op.value, r.value);
     }
     EXPECT_EQ(state->pos, r.pos);
