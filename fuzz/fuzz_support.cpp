@@ -1,0 +1,58 @@
+#include "fuzz/fuzz_support.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "commands/text_draw.h"
+#include "core/host.h"
+#include "platform/fake/fake_platform.h"
+
+// Recording is kept short: the fuzzer looks for faults, not for output, and a
+// long loop of drawing calls must not spend the time in string building.
+constexpr size_t FUZZ_MAX_CALLS = 512;
+// Images and sounds 0..3 load, the rest are missing (-1).
+constexpr int LOADED_ASSETS = 4;
+
+static char g_folder[64];
+
+void fuzz_write_file(const char* path, const uint8_t* data, size_t size) {
+  FILE* f = std::fopen(path, "wb");
+  if (f == nullptr) std::abort();
+  if (size > 0 && std::fwrite(data, 1, size, f) != size) std::abort();
+  std::fclose(f);
+}
+
+static void write_text(const char* path, const char* text) {
+  fuzz_write_file(path, reinterpret_cast<const uint8_t*>(text), std::strlen(text));
+}
+
+void fuzz_setup_folder() {
+  if (g_folder[0] != 0) return;
+  std::snprintf(g_folder, sizeof g_folder, "/tmp/qorvel_fuzz_XXXXXX");
+  if (mkdtemp(g_folder) == nullptr || chdir(g_folder) != 0) std::abort();
+  mkdir("dt", 0755);
+  // Two text tables: one of a few lines (CR LF, an empty entry, a
+  // two-byte character), one empty.
+  write_text("dt/t0.dat", "first\r\n\r\nthird \x82\xa0\nlast");
+  write_text("dt/t1.dat", "");
+  // A data file of three cells.
+  const uint8_t cells[12] = {1, 0, 0, 0, 0xff, 0xff, 0xff, 0xff, 0, 0, 0, 0x80};
+  fuzz_write_file("dt/file0.dat", cells, sizeof cells);
+}
+
+void fuzz_reset_globals() {
+  fake_reset();
+  fake().max_calls = FUZZ_MAX_CALLS;
+  fake().module_path = std::string(g_folder) + "/qorvel";
+  std::snprintf(g_module_dir, sizeof g_module_dir, "%s/", g_folder);
+  for (int n = 0; n < ASSET_COUNT; n++) {
+    g_images[n] = n < LOADED_ASSETS ? 100 + n : -1;
+    g_sounds[n] = n < LOADED_ASSETS ? 200 + n : -1;
+  }
+  g_font = 1;
+  g_scale = 1;
+}

@@ -1,0 +1,36 @@
+// Fuzz target: arbitrary bytes as a program file. Each input is written as
+// prog.txt, loaded and cleaned by the real loader, and run through every
+// command against the recording fake. The fake reports a closed window at its
+// 50th message pump, so a program that loops for ever ends after about
+// 5,000 statements, as it would when its user closed the window.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "core/host.h"
+#include "core/loader.h"
+#include "core/state.h"
+#include "fuzz/fuzz_support.h"
+#include "platform/fake/fake_platform.h"
+
+constexpr int FUZZ_PUMP_LIMIT = 50;  // statements run: about 101 times this
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > MAX_PROGRAM_SIZE + 1) return 0;
+  fuzz_setup_folder();
+  fuzz_reset_globals();
+  fake().close_at_pump = FUZZ_PUMP_LIMIT;
+  fuzz_write_file("prog.txt", data, size);
+
+  // One state for the whole session: building 2 MB afresh for every input
+  // costs more than the run. The load resets it as at start-up; the program
+  // buffer is cleared whole, so that no input sees bytes of the one before.
+  static InterpState* state = new_state();
+  if (state == nullptr) return 0;
+  std::memset(state->program, 0, sizeof state->program);
+  install_commands(state);
+  g_state = state;
+  if (load_program(state, "prog.txt") == 0) run_statements(state);
+  g_state = nullptr;
+  return 0;
+}
