@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include <sanitizer/asan_interface.h>
+
 #include "core/host.h"
 #include "core/loader.h"
 #include "core/state.h"
@@ -27,10 +29,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // buffer is cleared whole, so that no input sees bytes of the one before.
   static InterpState* state = new_state();
   if (state == nullptr) return 0;
+  ASAN_UNPOISON_MEMORY_REGION(state->program, sizeof state->program);
   std::memset(state->program, 0, sizeof state->program);
   install_commands(state);
   g_state = state;
-  if (load_program(state, "prog.txt") == 0) run_statements(state);
+  if (load_program(state, "prog.txt") == 0) {
+    // The address sanitizer cannot see a read past the text that stays inside
+    // the state (into the spare room, or on into the memory cells): poison
+    // every byte of the buffer behind the text's zero byte while it runs.
+    size_t end = static_cast<size_t>(state->length) + 1;
+    ASAN_POISON_MEMORY_REGION(state->program + end, sizeof state->program - end);
+    run_statements(state);
+    ASAN_UNPOISON_MEMORY_REGION(state->program, sizeof state->program);
+  }
   g_state = nullptr;
   return 0;
 }
