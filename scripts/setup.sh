@@ -12,4 +12,5 @@ $SUDO apt-get install -y -qq --no-install-recommends \
   libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libsdl2-ttf-dev libfontconfig-dev \
   fonts-ipafont-gothic fontconfig \
   xvfb xauth xdotool x11-utils imagemagick sox libsox-fmt-all lame lua5.4 \
+  clang libclang-rt-14-dev valgrind \
   > /dev/null
