@@ -120,3 +120,25 @@ TEST_F(ExprTest, OperatorsCountNeighbourSlotsOfAnyKind) {
   run("z=CC2*+(+5);");
   EXPECT_EQ(var('z'), 10);
 }
+
+TEST_F(ExprTest, MalformedExpressionsStayInsideTheTokens) {
+  // Random operator soup, up to and past the token limit: under the
+  // sanitizers any read or write outside the 257 slots fails the run.
+  const char alphabet[] = "((()))*/%+-<>1 2";
+  uint32_t seed = 12345;
+  char text[400];
+  for (int round = 0; round < 3000; round++) {
+    seed = seed * 1103515245u + 12345u;
+    int length = 1 + static_cast<int>((seed >> 8) % 380);
+    for (int i = 0; i < length; i++) {
+      seed = seed * 1103515245u + 12345u;
+      text[i] = alphabet[(seed >> 16) % (sizeof alphabet - 1)];
+    }
+    text[0] = '1';  // a leading '+' would be a failure
+    text[length] = 0;
+    state->error = 0;
+    eval_expression(state, text);
+    ASSERT_EQ(state->error, 0) << text;
+    ASSERT_EQ(state->text, state->program);
+  }
+}
