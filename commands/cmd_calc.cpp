@@ -54,8 +54,10 @@ int32_t line_step(InterpState* state, const char* text) {
   int32_t dx = wrap_sub(bx, ax);
   int32_t dy = wrap_sub(by, ay);
   int32_t step_x, step_y;
-  // A tie goes to the vertical axis; dx is nonzero whenever its magnitude wins.
-  if (magnitude(dx) > magnitude(dy)) {
+  // A tie goes to the vertical axis. A dy of -2147483648 has the lowest
+  // magnitude of all, so even a dx of 0 would win against it: that case steps
+  // vertically too, toward the target, instead of dividing by zero.
+  if (magnitude(dx) > magnitude(dy) && dx != 0) {
     step_x = dx >= 0 ? s : wrap_sub(0, s);
     step_y = wrap_div(wrap_mul(step_x, dy), dx);
   } else {
