@@ -2,7 +2,7 @@
 // direction, CR pseudo-random numbers, C_ trigonometry and square roots in
 // hundredths. `pos` stands just past the statement's ';' while it runs, and
 // every operand parse gives the program text back before C reports.
-#include <climits>
+#include <cstdint>
 #include <cmath>
 
 #include "commands/calc.h"

@@ -1,7 +1,6 @@
 // The expression evaluator: tokens read into g_tokens, then reduced in place.
 #include "commands/expr.h"
 
-#include <climits>
 #include <cstring>
 
 #include "core/messages.h"
