@@ -2,7 +2,8 @@
 # Runs qorvel in a real window under Xvfb: a window captioned
 # "Qorvel(Tolvane) Language" of 640 x 480 must appear, and closing it the way
 # a window manager does (a WM_DELETE_WINDOW message) must end the process
-# with status 0 within a second.
+# with status 0 within a second. Then keys pressed in that window must reach
+# the program: a loop that ends when its key is held ends on that key.
 # Usage: bash window_test.sh <path of qorvel> <source dir>
 set -u
 qorvel="$1"
@@ -16,6 +17,8 @@ trap 'rm -rf "$work"' EXIT
 cp "$qorvel" "$work/qorvel" || fail "cannot copy $qorvel"
 : > "$work/debug.ini"
 printf '[a=1 a]' > "$work/loop.txt"   # a block that loops for ever
+printf '[e=KEs; a=1 a-e a]' > "$work/escape.txt"  # loops until Escape is held
+printf '[e=KUP; a=1 a-e a]' > "$work/up.txt"      # loops until the up arrow is held
 
 # xdotool of this vintage can only destroy a window or kill its client, which
 # no program survives cleanly; the polite close that the close button sends
@@ -50,7 +53,7 @@ fail() { echo "window_test: $*" >&2; exit 1; }
 ./qorvel loop.txt > stdout.txt 2> stderr.txt &
 pid=$!
 window=""
-for _ in $(seq 50); do
+for _ in $(seq 100); do  # up to 10 s on a busy machine
   window=$(xdotool search --name '^Qorvel\(Tolvane\) Language$' 2> /dev/null | head -1)
   [ -n "$window" ] && break
   kill -0 "$pid" 2> /dev/null || fail "qorvel ended before its window appeared: $(cat stderr.txt)"
@@ -72,6 +75,36 @@ wait "$pid"
 status=$?
 [ "$status" -eq 0 ] || fail "qorvel exited with $status after the close: $(cat stderr.txt)"
 [ ! -s stdout.txt ] || fail "qorvel printed to standard output with a display: $(cat stdout.txt)"
+
+# Runs program until the key is held in its window; it must end with status 0.
+ends_on_key() {
+  local program="$1" key="$2" window="" pid
+  ./qorvel "$program" > stdout.txt 2> stderr.txt &
+  pid=$!
+  for _ in $(seq 100); do  # up to 10 s on a busy machine
+    window=$(xdotool search --name '^Qorvel\(Tolvane\) Language$' 2> /dev/null | head -1)
+    [ -n "$window" ] && break
+    kill -0 "$pid" 2> /dev/null || fail "$program ended before its window appeared: $(cat stderr.txt)"
+    sleep 0.1
+  done
+  [ -n "$window" ] || { kill "$pid"; fail "no window for $program: $(cat stderr.txt)"; }
+  xdotool windowfocus "$window"
+  sleep 0.3
+  kill -0 "$pid" 2> /dev/null || fail "$program ended before $key was pressed"
+  xdotool keydown "$key"
+  for _ in $(seq 20); do
+    kill -0 "$pid" 2> /dev/null || break
+    sleep 0.1
+  done
+  xdotool keyup "$key"
+  if kill -0 "$pid" 2> /dev/null; then
+    kill "$pid"
+    fail "$program did not see $key held"
+  fi
+  wait "$pid" || fail "$program exited with $? after $key"
+}
+ends_on_key escape.txt Escape
+ends_on_key up.txt Up
 exit 0
 INSIDE
 
