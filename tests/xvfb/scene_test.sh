@@ -10,8 +10,8 @@ work=$(mktemp -d /tmp/qorvel_scene_XXXXXX)
 xvfb_pid=""
 qorvel_pid=""
 cleanup() {
-  [ -n "$qorvel_pid" ] && kill "$qorvel_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  if [ -n "$qorvel_pid" ]; then kill "$qorvel_pid" 2>/dev/null || true; wait "$qorvel_pid" 2>/dev/null || true; fi
+  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; fi
   rm -rf "$work"
 }
 trap cleanup EXIT
