@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Draws a scene in a real window under Xvfb and finds its colours on the
 # screen: a blue fill, a red and a green box (each one column and one row
-# short of its size), and a white box laid over the fill at half opacity.
+# short of its size), a white box laid over the fill at half opacity, and a
+# yellow image whose position is doubled by the drawing scale.
 # Usage: scene_test.sh <path of qorvel> <source dir>
 set -euo pipefail
 
@@ -18,6 +19,8 @@ trap cleanup EXIT
 
 cp "$qorvel" "$work/qorvel"
 : > "$work/debug.ini"
+mkdir "$work/dt"
+convert -size 16x16 xc:yellow PNG24:"$work/dt/G0.png"
 # The scene is drawn again every frame, so the window shows it whenever it
 # is mapped; the loop runs until the test kills the program.
 cat > "$work/prog.txt" <<'PROGRAM'
@@ -26,7 +29,8 @@ GW20;
   GA100; GC0,0,255;
   x=20 y=20 x1=60 y1=40 r=255 g=0 b=0 GB;
   x=200 y=100 x1=50 y1=50 r=0 g=255 b=0 GB;
-  GA50; x=300 y=20 x1=60 y1=60 r=255 g=255 b=255 GB;
+  GA50; x=300 y=20 x1=60 y1=60 r=255 g=255 b=255 GB; GA100;
+  GM2; G0,200,100; GM1;
   GF;
   a=1 a]
 PROGRAM
@@ -94,6 +98,10 @@ expect 79 40 0 0 255        # the far column stays unfilled
 expect 40 59 0 0 255        # and so does the far row
 expect 220 120 0 255 0      # the green box
 expect 320 40 127 127 255 3 # white at half opacity over blue
+expect 400 200 255 255 0    # the image at twice its position
+expect 415 215 255 255 0    # at its own size
+expect 399 200 0 0 255
+expect 416 215 0 0 255
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]
