@@ -87,9 +87,16 @@ int kit_load_image(const char* path) {
   if (g_kit.renderer == nullptr) return -1;
   SDL_Surface* surface = IMG_Load(path);
   if (surface == nullptr) return -1;
-  // Without transparency of its own, pure black is see-through.
-  if (!has_own_transparency(surface))
+  // Without transparency of its own, pure black is see-through. The key is
+  // set on a true-colour copy: in a palette without black, the nearest entry
+  // would stand in for it and vanish.
+  if (!has_own_transparency(surface)) {
+    SDL_Surface* rgb = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGB888, 0);
+    SDL_FreeSurface(surface);
+    if (rgb == nullptr) return -1;
+    surface = rgb;
     SDL_SetColorKey(surface, SDL_TRUE, SDL_MapRGB(surface->format, 0, 0, 0));
+  }
   SDL_Texture* texture = SDL_CreateTextureFromSurface(g_kit.renderer, surface);
   SDL_FreeSurface(surface);
   if (texture == nullptr) return -1;

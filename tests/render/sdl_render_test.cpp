@@ -182,6 +182,15 @@ class SdlImages : public SdlRender {
     ASSERT_EQ(IMG_SavePNG(rgb, (dir + "/plain.png").c_str()), 0);
     SDL_FreeSurface(rgba);
     SDL_FreeSurface(rgb);
+    // 2 x 2 with a palette of one colour and no black in it.
+    SDL_Surface* indexed = SDL_CreateRGBSurfaceWithFormat(0, 2, 2, 8, SDL_PIXELFORMAT_INDEX8);
+    ASSERT_NE(indexed, nullptr);
+    SDL_Color yellow{255, 255, 0, 255};
+    SDL_SetPaletteColors(indexed->format->palette, &yellow, 0, 1);
+    indexed->format->palette->ncolors = 1;
+    SDL_FillRect(indexed, nullptr, 0);
+    ASSERT_EQ(IMG_SavePNG(indexed, (dir + "/palette.png").c_str()), 0);
+    SDL_FreeSurface(indexed);
   }
   void TearDown() override {
     SdlRender::TearDown();
@@ -218,6 +227,16 @@ TEST_F(SdlImages, DrawWithTheirTransparencyAtTheirPosition) {
     EXPECT_EQ(at(pixels, spot.x, spot.y), spot.color);
   }
   EXPECT_EQ(count_not(pixels, 0xFF0000), 8);
+}
+
+TEST_F(SdlImages, PaletteWithoutBlackStaysOpaque) {
+  int image = kit_load_image((dir + "/palette.png").c_str());
+  ASSERT_GE(image, 0);
+  fill(0xFF0000);
+  kit_draw_image(10, 10, image, true);
+  std::vector<uint32_t> pixels = screen();
+  EXPECT_EQ(at(pixels, 10, 10), 0xFFFF00u);
+  EXPECT_EQ(at(pixels, 11, 11), 0xFFFF00u);
 }
 
 TEST_F(SdlImages, BlendAppliesToImagesOnTopOfTheirTransparency) {
