@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "commands/calc.h"
+#include "commands/graphics.h"
 #include "commands/text_draw.h"
 #include "core/host.h"
 #include "platform/fake/fake_platform.h"
@@ -55,4 +57,10 @@ void fuzz_reset_globals() {
   }
   g_font = 1;
   g_scale = 1;
+  g_screen_width = g_draw_width = 640;
+  g_screen_height = g_draw_height = 480;
+  g_frame_wait = 0;
+  g_gt_text[0] = 0;
+  g_rand_seeded = 0;
+  g_rand_state = 0;
 }

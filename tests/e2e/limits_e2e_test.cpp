@@ -1,0 +1,70 @@
+// The built qorvel on bad files and at its limits: assets that are not what
+// their names say, a missing dt folder, program files too large or out of
+// reach, and a command line longer than any buffer. Each must end with a
+// message or quietly, never with a crash.
+#include <sys/stat.h>
+
+#include <string>
+
+#include "tests/e2e/e2e_support.h"
+
+namespace {
+
+constexpr size_t MAX_SIZE = 1048576;  // the largest program file
+
+class LimitsE2eTest : public E2eTest {};
+
+TEST_F(LimitsE2eTest, CorruptAssetsAreMissingAssets) {
+  // A PNG cut after its header, an Ogg page of noise, an MP3 of a tag and
+  // nothing else: image 0 and sound 0 do not load, the music does not play,
+  // and the program runs to its end.
+  write_file("dt/G0.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\x10\0", 20));
+  write_file("dt/S0.ogg", "OggS" + std::string(200, '\x7f'));
+  write_file("dt/M0.mp3", "ID3\x04" + std::string(100, '\xff'));
+  write_file("dt/G1.png", "");
+  RunResult r = run_program("x=10y=10 G0; G1; S0; SL0; SM0; GF; D5; SS0; SM-1; D6;");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "5\n6\n");
+}
+
+TEST_F(LimitsE2eTest, MissingDtFolder) {
+  RunResult r = run_program("G0; S0; SM3; D1;");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "1\n");
+}
+
+TEST_F(LimitsE2eTest, ProgramFilesThatCannotRun) {
+  struct Row {
+    std::string name;
+    std::string args;
+    std::string out;
+  } rows[] = {
+      {"too large", "big.txt", "Error: File size (1048577 / 1048576)\n"},
+      {"at the limit", "full.txt", "7\n"},
+      {"cleaned file blocked by a folder", "blocked.txt", ""},
+      {"a folder", "dt", "Error: Not file [ dt ]\n"},
+  };
+  write_file("big.txt", std::string(MAX_SIZE + 1, ' '));
+  write_file("full.txt", "D7;" + std::string(MAX_SIZE - 3, ' '));
+  write_file("blocked.txt", "D1;");
+  mkdir((dir + "tmp_blocked.txt.txt").c_str(), 0755);
+  mkdir((dir + "dt").c_str(), 0755);
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    RunResult result = run_args(r.args);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, r.out);
+  }
+}
+
+TEST_F(LimitsE2eTest, CommandLineLongerThanEveryBuffer) {
+  // 5,000 bytes of path: the file cannot be opened, and the message shows
+  // as much of the path as its room holds.
+  std::string path(5000, 'p');
+  RunResult r = run_args(path);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.rfind("Error: Not file [ ppp", 0), 0u);
+  EXPECT_LT(r.out.size(), 1100u);
+}
+
+}  // namespace
