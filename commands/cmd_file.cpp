@@ -116,7 +116,8 @@ static void transfer(InterpState* state, int32_t n, Transfer direction) {
 static void seek_cells(int32_t n) {
   if (g_data_file == nullptr) return;
   int32_t offset = static_cast<int32_t>(static_cast<uint32_t>(n) * CELL_BYTES);
-  std::fflush(g_data_file);
+  // Written cells reach the disk here even when the move itself fails.
+  if (g_last_transfer == Transfer::Write) std::fflush(g_data_file);
   std::fseek(g_data_file, offset, SEEK_CUR);
   g_last_transfer = Transfer::None;
 }

@@ -41,6 +41,7 @@ TEST_F(FileTest, WritesLittleEndianCellsThatReachTheDisk) {
       {"a=1;F5;FW1;F6;", bytes({1, 0, 0, 0})},
       // FS writes out the buffer although the file stays open.
       {"a=7;F5;FW1;FS0;", bytes({7, 0, 0, 0})},
+      {"a=7;F5;FW1;FS-5;", bytes({7, 0, 0, 0})},
       // Opening empties the file again.
       {"a=1;F5;FW3;F5;", ""},
       // A seek past the end leaves a gap of zero bytes.

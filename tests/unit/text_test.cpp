@@ -1,6 +1,8 @@
 // The T command: table loads and their messages, the string buffer's
 // content and the results of TB, TBI and TBS, drawing with TG and TBG, and
 // the syntax errors with their exact texts.
+#include <unistd.h>
+
 #include "commands/string_buffer.h"
 #include "commands/text_draw.h"
 #include "commands/text_table.h"
@@ -176,6 +178,15 @@ TEST_F(TextTest, ReportsSyntaxErrorsAndShowsOtherTexts) {
     EXPECT_EQ(buffer(), "keep $");
     EXPECT_EQ(fake().count("draw_text"), 0);
   }
+}
+
+TEST_F(TextTest, ATableTooLargeToHoldEndsTheRunWithAMessage) {
+  write_file("dt/t8.dat", "");
+  ASSERT_EQ(truncate((dir + "dt/t8.dat").c_str(), 3LL << 30), 0);  // sparse: nothing on disk
+  EXPECT_EQ(run("TL1;a=9;a=TL8;"), std::vector<std::string>{"Error: Out of memory"});
+  EXPECT_EQ(state->error, 1);
+  EXPECT_EQ(var('a'), 0);
+  EXPECT_EQ(g_text_table.count, 4);  // table 1 stays
 }
 
 TEST_F(TextTest, ReplaceFirstDollarMovesTheTail) {
