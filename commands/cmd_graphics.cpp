@@ -1,5 +1,206 @@
-// Command letter G: not yet built; answers as a letter without a command.
-#include "commands/commands.h"
-#include "core/messages.h"
+// Command letter G: screen size, screen fill, boxes, pixels, images, texts,
+// blending, drawing scale, frame wait and flip. Every form answers 0. A form
+// that rejects its arguments reports four bytes before `pos` (which stands
+// just past the statement's ';') and changes nothing. Sums and products of
+// program values wrap in 32 bits, so they are done on unsigned values.
+#include <cstdio>
 
-int32_t cmd_graphics(InterpState* state, const char* args) { return cmd_unknown(state, args); }
+#include "commands/commands.h"
+#include "commands/graphics.h"
+#include "commands/text_draw.h"
+#include "core/host.h"
+#include "core/messages.h"
+#include "core/operands.h"
+#include "platform/platform.h"
+
+int32_t g_screen_width = 640;
+int32_t g_screen_height = 480;
+// Copied at program start, before start-up: the screen opens at this size.
+int32_t g_draw_width = g_screen_width;
+int32_t g_draw_height = g_screen_height;
+int32_t g_frame_wait = 0;
+char g_gt_text[ARG_TEXT_ROOM];
+
+// Cells that the pixel, box and image forms read by name.
+constexpr int32_t CELL_X = ('x' - 'a') * CELLS_PER_VARIABLE;
+constexpr int32_t CELL_X1 = CELL_X + 1;
+constexpr int32_t CELL_Y = ('y' - 'a') * CELLS_PER_VARIABLE;
+constexpr int32_t CELL_Y1 = CELL_Y + 1;
+constexpr int32_t CELL_R = ('r' - 'a') * CELLS_PER_VARIABLE;
+constexpr int32_t CELL_G = ('g' - 'a') * CELLS_PER_VARIABLE;
+constexpr int32_t CELL_B = ('b' - 'a') * CELLS_PER_VARIABLE;
+
+constexpr int32_t GT_COPY_LIMIT = 1023;  // no character begins at or past this byte of the copy
+
+static inline int32_t wrap_add(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+
+static inline int32_t wrap_mul(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
+}
+
+static int32_t reject(InterpState* state) {
+  report_syntax_error(state, state->pos - 4);
+  return 0;
+}
+
+// The one operand of GA, GD, GM and GW, read from the text after the
+// sub-letter; false when it is missing or took no byte.
+static bool read_one(InterpState* state, const char* text, int32_t* value) {
+  Operand operand;
+  int32_t consumed = 0;
+  if (parse_operand_in(state, text, &operand, &consumed) == 0) return false;
+  *value = operand.value;
+  return true;
+}
+
+// Opacity in percent: below 0 keeps later drawing invisible, 100 and above
+// switches blending off, so the alpha amount never reaches 255.
+static void set_opacity(int32_t percent) {
+  if (percent < 0) {
+    kit_set_blend(BLEND_ALPHA, 0);
+  } else if (percent < 100) {
+    kit_set_blend(BLEND_ALPHA, percent * 255 / 100);
+  } else {
+    kit_set_blend(BLEND_NONE, 0);
+  }
+}
+
+static void wait_and_flip() {
+  // The key is read only when there is a wait to skip.
+  if (g_frame_wait > 0 && kit_key_down(LEFT_SHIFT_SCAN_CODE) == 0) sys_sleep(g_frame_wait);
+  kit_flip();
+}
+
+static void draw_pixel(const InterpState* state) {
+  const int32_t* mem = state->mem;
+  kit_draw_pixel(mem[CELL_X], mem[CELL_Y], kit_color(mem[CELL_R], mem[CELL_G], mem[CELL_B]));
+}
+
+// The far corner's column and row stay unfilled, so the box covers
+// (x1 - 1) by (y1 - 1) pixels.
+static void draw_box(const InterpState* state) {
+  const int32_t* mem = state->mem;
+  int32_t x = mem[CELL_X];
+  int32_t y = mem[CELL_Y];
+  KitColor color = kit_color(mem[CELL_R], mem[CELL_G], mem[CELL_B]);
+  kit_draw_box(x, y, wrap_add(wrap_add(x, mem[CELL_X1]), -1),
+               wrap_add(wrap_add(y, mem[CELL_Y1]), -1), color, true);
+}
+
+// Fills the whole screen by drawing, so blending applies to the fill.
+static int32_t fill_screen(InterpState* state, const char* text) {
+  KitColor color = kit_color(0, 0, 0);
+  if (text[0] != 0) {
+    int32_t rgb[3];
+    if (parse_operands(state, text, rgb, 3, nullptr) < 3) return reject(state);
+    color = kit_color(rgb[0], rgb[1], rgb[2]);
+  }
+  kit_draw_box(0, 0, g_draw_width, g_draw_height, color, true);
+  return 0;
+}
+
+// A refused size is ignored without a word; an accepted one reloads every
+// image and the font, since the kit may drop them with the old screen.
+static int32_t set_screen_size(InterpState* state, const char* text) {
+  int32_t size[2];
+  if (parse_operands(state, text, size, 2, nullptr) < 2) return reject(state);
+  if (kit_set_screen_mode(size[0], size[1], 32, 60) != 0) return 0;
+  g_screen_width = size[0];
+  g_draw_width = size[0];
+  g_screen_height = size[1];
+  g_draw_height = size[1];
+  kit_draw_to_back_buffer();
+  load_images();
+  create_text_font();
+  return 0;
+}
+
+// Copies a quoted text that begins at source (just past its opening quote)
+// into g_gt_text, up to the closing quote or the end of the argument text.
+// A lead byte standing last before that end is copied alone.
+static void copy_quoted(const char* source) {
+  int32_t i = 0;
+  int32_t j = 0;
+  while (source[j] != 0 && source[j] != '"' && i < GT_COPY_LIMIT) {
+    int32_t width = char_width(static_cast<uint8_t>(source[j]));
+    if (width == 2 && source[j + 1] == 0) width = 1;
+    for (int32_t k = 0; k < width; k++) g_gt_text[i++] = source[j++];
+  }
+  g_gt_text[i] = 0;
+}
+
+// The position comes from two operands; the text is either quoted, right
+// behind them (and their comma), or an operand drawn as its decimal value.
+static int32_t draw_text(InterpState* state, const char* text) {
+  int32_t position[2];
+  const char* rest = nullptr;
+  if (parse_operands(state, text, position, 2, &rest) < 2) return reject(state);
+  if (rest[0] == '"') {
+    copy_quoted(rest + 1);
+  } else {
+    int32_t value;
+    if (!read_one(state, rest, &value)) return reject(state);
+    std::snprintf(g_gt_text, sizeof g_gt_text, "%d", value);
+  }
+  draw_text_lines(position[0], position[1], g_gt_text);
+  return 0;
+}
+
+// An image number alone takes its position from the cells x and y; the
+// position is scaled, the image's size is not. A missing image draws nothing.
+static int32_t draw_image(InterpState* state, const char* text) {
+  int32_t values[3];
+  int32_t count = parse_operands(state, text, values, 3, nullptr);
+  if (count == 1) {
+    values[1] = state->mem[CELL_X];
+    values[2] = state->mem[CELL_Y];
+  } else if (count != 3) {
+    return reject(state);
+  }
+  int32_t n = values[0];
+  if (n < 0 || n >= ASSET_COUNT) return reject(state);
+  if (g_images[n] < 0) return 0;
+  kit_draw_image(wrap_mul(values[1], g_scale), wrap_mul(values[2], g_scale), g_images[n], true);
+  return 0;
+}
+
+int32_t cmd_graphics(InterpState* state, const char* args) {
+  int32_t value = 0;
+  switch (args[0]) {
+    case 'A':
+      if (!read_one(state, args + 1, &value)) return reject(state);
+      set_opacity(value);
+      return 0;
+    case 'B':
+      draw_box(state);
+      return 0;
+    case 'C':
+      return fill_screen(state, args + 1);
+    case 'D':
+      // Only checks that an operand is there.
+      if (!read_one(state, args + 1, &value)) return reject(state);
+      return 0;
+    case 'F':
+      wait_and_flip();
+      return 0;
+    case 'M':
+      if (!read_one(state, args + 1, &value)) return reject(state);
+      g_scale = value;
+      return 0;
+    case 'P':
+      draw_pixel(state);
+      return 0;
+    case 'S':
+      return set_screen_size(state, args + 1);
+    case 'T':
+      return draw_text(state, args + 1);
+    case 'W':
+      if (!read_one(state, args + 1, &value)) return reject(state);
+      g_frame_wait = value;
+      return 0;
+    default:
+      return draw_image(state, args);
+  }
+}

@@ -9,7 +9,7 @@ $SUDO apt-get update -qq
 $SUDO apt-get install -y -qq --no-install-recommends \
   build-essential cmake pkg-config git ca-certificates \
   libgtest-dev libgmock-dev googletest libbenchmark-dev \
-  libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libsdl2-ttf-dev libfontconfig-dev \
+  libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libsdl2-ttf-dev libfontconfig-dev libx11-dev \
   fonts-ipafont-gothic fontconfig \
   xvfb xauth xdotool x11-utils imagemagick sox libsox-fmt-all lame lua5.4 \
   > /dev/null

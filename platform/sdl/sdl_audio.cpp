@@ -1,11 +1,156 @@
-// Sound effects and music: silent until the mixer unit is built.
+// Sound effects and music on SDL2_mixer. A sound handle is an index into
+// g_slots; each loaded sound owns a run of mixer channels, one per play buffer,
+// so copies of one sound never take a channel from another sound. The music
+// is the one Mix_Music that plays, freed when it stops or is replaced.
+// Without an audio device (g_is_open false) every operation does nothing.
+#include "platform/sdl/sdl_audio.h"
+
+#include <SDL_mixer.h>
+
+#include <cstdint>
+
 #include "platform/platform.h"
 #include "platform/sdl/sdl_internal.h"
 
-bool sdl_audio_open() { return false; }
-void sdl_audio_close() {}
-int kit_load_sound(const char*, int) { return -1; }
-void kit_play_sound(int, int, bool) {}
-void kit_stop_sound(int) {}
-void kit_play_music(const char*, int) {}
-void kit_stop_music() {}
+namespace {
+
+constexpr int MAX_SOUNDS = 1000;       // as many as the sound table can name
+constexpr int MAX_PLAY_BUFFERS = 8;    // copies of one sound that may play at once
+constexpr int MIX_FREQUENCY = 44100;
+constexpr int MIX_CHUNK_SAMPLES = 1024;
+
+struct SoundSlot {
+  Mix_Chunk* chunk;                   // decoded samples in the device's format
+  int first_channel;                  // its channels are first_channel .. + buffers - 1
+  int buffers;                        // 1..MAX_PLAY_BUFFERS
+  uint64_t started[MAX_PLAY_BUFFERS]; // play sequence of each channel's last start
+};
+
+bool g_is_open = false;        // the mixer is open on an audio device
+SoundSlot g_slots[MAX_SOUNDS]; // handles 0 .. g_sound_count - 1
+int g_sound_count = 0;
+int g_channel_count = 0;       // mixer channels that the loaded sounds own
+uint64_t g_play_sequence = 0;  // rises with every start; orders the copies by age
+Mix_Music* g_music = nullptr;  // the music that plays (or played to its end)
+
+SoundSlot* find_sound(int sound) {
+  if (!g_is_open || sound < 0 || sound >= g_sound_count) return nullptr;
+  return &g_slots[sound];
+}
+
+// The buffer to start a new copy on: a silent one if there is one, else the
+// one whose copy started first, which is then cut off and restarted.
+int pick_buffer(const SoundSlot& slot) {
+  int oldest = 0;
+  for (int b = 0; b < slot.buffers; b++) {
+    if (!Mix_Playing(slot.first_channel + b)) return b;
+    if (slot.started[b] < slot.started[oldest]) oldest = b;
+  }
+  return oldest;
+}
+
+void free_music() {
+  if (g_music == nullptr) return;
+  Mix_HaltMusic();
+  Mix_FreeMusic(g_music);
+  g_music = nullptr;
+}
+
+}  // namespace
+
+bool sdl_audio_open() {
+  if (g_is_open) return true;
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+  // A decoder that is missing only leaves its files unloadable; the mixer
+  // itself still opens.
+  Mix_Init(MIX_INIT_OGG | MIX_INIT_MP3);
+  if (Mix_OpenAudio(MIX_FREQUENCY, MIX_DEFAULT_FORMAT, 2, MIX_CHUNK_SAMPLES) != 0) {
+    Mix_Quit();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return false;
+  }
+  g_is_open = true;
+  g_sound_count = 0;
+  g_channel_count = 0;
+  return true;
+}
+
+void sdl_audio_close() {
+  if (!g_is_open) return;
+  Mix_HaltChannel(-1);
+  free_music();
+  for (int i = 0; i < g_sound_count; i++) Mix_FreeChunk(g_slots[i].chunk);
+  g_sound_count = 0;
+  g_channel_count = 0;
+  Mix_CloseAudio();
+  Mix_Quit();
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  g_is_open = false;
+}
+
+int kit_load_sound(const char* path, int buffers) {
+  if (!g_is_open || path == nullptr || g_sound_count >= MAX_SOUNDS) return -1;
+  if (buffers < 1) buffers = 1;
+  if (buffers > MAX_PLAY_BUFFERS) buffers = MAX_PLAY_BUFFERS;
+  Mix_Chunk* chunk = Mix_LoadWAV(path);
+  if (chunk == nullptr) return -1;
+  // Channels grow with the sounds (at most MAX_SOUNDS x MAX_PLAY_BUFFERS);
+  // growing keeps the channels that play.
+  int needed = g_channel_count + buffers;
+  if (Mix_AllocateChannels(needed) < needed) {
+    Mix_FreeChunk(chunk);
+    return -1;
+  }
+  SoundSlot& slot = g_slots[g_sound_count];
+  slot.chunk = chunk;
+  slot.first_channel = g_channel_count;
+  slot.buffers = buffers;
+  for (uint64_t& s : slot.started) s = 0;
+  g_channel_count = needed;
+  return g_sound_count++;
+}
+
+// Every start plays from the beginning; from_start is always true from the
+// language, and a copy is never resumed.
+void kit_play_sound(int sound, int mode, bool /*from_start*/) {
+  SoundSlot* slot = find_sound(sound);
+  if (slot == nullptr) return;
+  int b = pick_buffer(*slot);
+  int loops = (mode == PLAY_LOOP) ? -1 : 0;
+  if (Mix_PlayChannel(slot->first_channel + b, slot->chunk, loops) >= 0) {
+    slot->started[b] = ++g_play_sequence;
+  }
+}
+
+void kit_stop_sound(int sound) {
+  SoundSlot* slot = find_sound(sound);
+  if (slot == nullptr) return;
+  for (int b = 0; b < slot->buffers; b++) Mix_HaltChannel(slot->first_channel + b);
+}
+
+void kit_play_music(const char* path, int mode) {
+  if (!g_is_open) return;
+  free_music();
+  if (path == nullptr) return;
+  g_music = Mix_LoadMUS(path);
+  if (g_music == nullptr) return;
+  int loops = (mode == PLAY_LOOP) ? -1 : 0;
+  if (Mix_PlayMusic(g_music, loops) != 0) free_music();
+}
+
+void kit_stop_music() {
+  if (!g_is_open) return;
+  free_music();
+}
+
+int sdl_sound_copies_playing(int sound) {
+  SoundSlot* slot = find_sound(sound);
+  if (slot == nullptr) return 0;
+  int copies = 0;
+  for (int b = 0; b < slot->buffers; b++) {
+    if (Mix_Playing(slot->first_channel + b)) copies++;
+  }
+  return copies;
+}
+
+bool sdl_music_playing() { return g_is_open && Mix_PlayingMusic() != 0; }

@@ -1,9 +1,12 @@
 // What the units of the SDL2 backend share: the window, the renderer and the
-// back buffer texture, the pumping of events, and the audio unit's start and
-// end. Nothing outside platform/sdl includes this header.
+// back buffer texture, the pumping of events, the blending in force, the
+// Shift-JIS conversion, and the audio unit's start and end. Nothing outside
+// platform/sdl (and the backend's own tests) includes this header.
 #pragma once
 
 #include <SDL.h>
+
+#include <cstdint>
 
 struct SdlKit {
   SDL_Window* window = nullptr;
@@ -13,6 +16,8 @@ struct SdlKit {
   bool windowed = false;               // set before kit_init
   bool has_closed = false;             // the window was closed; kept until reported
   bool is_headless = false;            // boxes print to standard output
+  Uint8 blend_alpha = 255;             // opacity of later drawing; 255 = opaque
+  bool is_blending = false;            // BLEND_ALPHA in force
 };
 
 extern SdlKit g_kit;
@@ -25,3 +30,28 @@ void sdl_pump_events();
 // had (false: the run goes on silent) and closes it at the end.
 bool sdl_audio_open();
 void sdl_audio_close();
+
+// Converts count bytes of CP932 text to UTF-8 into out (room bytes, always
+// terminated); a byte sequence that is not CP932 becomes '?'. Returns the
+// length written.
+int sdl_sjis_to_utf8(const char* text, int count, char* out, int room);
+
+// Releases every image, font and cached text; kit_end calls these before the
+// renderer goes.
+void sdl_release_images();
+void sdl_release_fonts();
+
+// The rectangle of an outer area (a window or its pixels) that a screen of
+// w x h shows in: as large as fits, in proportion, centred.
+SDL_Rect sdl_fit_rect(int outer_w, int outer_h, int w, int h);
+
+// Maps a point of an outer area back to the screen's pixels through
+// sdl_fit_rect, clamped to the screen.
+void sdl_outer_to_screen(int outer_w, int outer_h, int w, int h, int ox, int oy, int* x, int* y);
+
+// --- for tests ---------------------------------------------------------------
+// Copies the back buffer into pixels (width * height entries of 0x00RRGGBB,
+// row by row). Returns false when there is no back buffer or it cannot be read.
+bool sdl_read_back_buffer(uint32_t* pixels, int room);
+// The SDL scancode that a DirectInput scan code is read from; 0 when unknown.
+SDL_Scancode sdl_scancode_of(int scan_code);

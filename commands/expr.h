@@ -1,0 +1,51 @@
+// The infix expression evaluator of the calculator's CC form. It reads the
+// expression into the one fixed token array, taking every operand's value as
+// it reads, then reduces the tokens in place, one precedence level after the
+// other. Nothing is allocated, and no slot outside the 257 of `g_tokens` is
+// ever read or written: every move stops at an end token, and slot 256 holds
+// one whenever 256 tokens were read.
+#pragma once
+
+#include <cstdint>
+
+#include "core/state.h"
+
+// Numbered as they index TOKEN_PRECEDENCE.
+enum TokenKind : int32_t {
+  TOKEN_VALUE = 0,
+  TOKEN_OPEN,           // '('
+  TOKEN_CLOSE,          // ')'
+  TOKEN_PRODUCT,        // '*'
+  TOKEN_QUOTIENT,       // '/'
+  TOKEN_REMAINDER,      // '%'
+  TOKEN_SUM,            // '+'
+  TOKEN_DIFFERENCE,     // '-'
+  TOKEN_LESS,           // '<'
+  TOKEN_GREATER,        // '>'
+  TOKEN_LESS_EQUAL,     // '<='
+  TOKEN_GREATER_EQUAL,  // '>='
+  TOKEN_EQUAL,          // '=='
+  TOKEN_NOT_EQUAL,      // '!='
+  TOKEN_AND,            // '&&'
+  TOKEN_OR,             // '||'
+  TOKEN_END,            // behind the last token
+  TOKEN_KIND_COUNT
+};
+
+struct ExprToken {
+  int32_t kind;   // a TokenKind
+  int32_t value;  // a value token's operand; an operator step may store a result in any slot
+};
+
+constexpr int MAX_TOKENS = 256;              // tokens read; the rest of the text is ignored
+constexpr int TOKEN_SLOTS = MAX_TOKENS + 1;  // and room for the end token behind them
+
+// Same order as TokenKind; value and end are never consulted.
+extern const int8_t TOKEN_PRECEDENCE[TOKEN_KIND_COUNT];
+extern ExprToken g_tokens[TOKEN_SLOTS];
+
+// The value of the zero-terminated expression, or 0 after a reported failure
+// (error flag set). `pos`, `length` and `text` are the same afterwards.
+int32_t eval_expression(InterpState* state, const char* expression);
+// Reduces g_tokens from slot start on; returns the value of slot start.
+int32_t reduce_tokens(int32_t start);

@@ -1,0 +1,127 @@
+// Drawing into the back buffer: colours, the blending in force, pixels,
+// filled boxes, clearing, and the images with their transparency. The
+// render target is the back buffer throughout, except inside a flip.
+#include <SDL_image.h>
+
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/sdl/sdl_internal.h"
+
+// Image handles are indices into this table; a texture lives until kit_end,
+// as the images of the classic kit do.
+static std::vector<SDL_Texture*> g_image_textures;
+
+void kit_draw_to_back_buffer() {
+  if (g_kit.renderer != nullptr) SDL_SetRenderTarget(g_kit.renderer, g_kit.back_buffer);
+}
+
+void kit_clear_screen() {
+  if (g_kit.renderer == nullptr) return;
+  // Clearing ignores the blending: the screen becomes plain black.
+  SDL_SetRenderDrawColor(g_kit.renderer, 0, 0, 0, 255);
+  SDL_RenderClear(g_kit.renderer);
+}
+
+KitColor kit_color(int red, int green, int blue) {
+  auto clamp = [](int v) { return static_cast<KitColor>(v < 0 ? 0 : v > 255 ? 255 : v); };
+  return clamp(red) << 16 | clamp(green) << 8 | clamp(blue);
+}
+
+void kit_set_blend(int mode, int amount) {
+  g_kit.is_blending = mode == BLEND_ALPHA;
+  g_kit.blend_alpha = static_cast<Uint8>(amount < 0 ? 0 : amount > 255 ? 255 : amount);
+}
+
+// Prepares the renderer to draw a plain colour under the blending in force.
+static void use_color(KitColor color) {
+  SDL_SetRenderDrawBlendMode(g_kit.renderer,
+                             g_kit.is_blending ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+  SDL_SetRenderDrawColor(g_kit.renderer, static_cast<Uint8>(color >> 16),
+                         static_cast<Uint8>(color >> 8), static_cast<Uint8>(color),
+                         g_kit.is_blending ? g_kit.blend_alpha : 255);
+}
+
+void kit_draw_pixel(int x, int y, KitColor color) {
+  if (g_kit.renderer == nullptr || x < 0 || y < 0 || x >= g_kit.width || y >= g_kit.height)
+    return;
+  use_color(color);
+  SDL_RenderDrawPoint(g_kit.renderer, x, y);
+}
+
+void kit_draw_box(int x1, int y1, int x2, int y2, KitColor color, bool filled) {
+  if (g_kit.renderer == nullptr) return;
+  // A far corner at, left of or above the near corner leaves nothing to
+  // fill. Clipping to the screen first keeps every size within an int.
+  int64_t left = SDL_max(static_cast<int64_t>(x1), 0);
+  int64_t top = SDL_max(static_cast<int64_t>(y1), 0);
+  int64_t right = SDL_min(static_cast<int64_t>(x2), static_cast<int64_t>(g_kit.width));
+  int64_t bottom = SDL_min(static_cast<int64_t>(y2), static_cast<int64_t>(g_kit.height));
+  use_color(color);
+  if (filled) {
+    if (right <= left || bottom <= top) return;
+    SDL_Rect rect{static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),
+                  static_cast<int>(bottom - top)};
+    SDL_RenderFillRect(g_kit.renderer, &rect);
+    return;
+  }
+  // An outline keeps the same extent: the columns x1..x2-1 and rows y1..y2-1.
+  if (x2 <= x1 || y2 <= y1) return;
+  SDL_Rect rect{x1, y1, static_cast<int>(static_cast<int64_t>(x2) - x1),
+                static_cast<int>(static_cast<int64_t>(y2) - y1)};
+  SDL_RenderDrawRect(g_kit.renderer, &rect);
+}
+
+// True when the image brings transparency of its own: an alpha channel, a
+// colour key, or a palette with see-through entries.
+static bool has_own_transparency(SDL_Surface* surface) {
+  if (SDL_ISPIXELFORMAT_ALPHA(surface->format->format) || SDL_HasColorKey(surface)) return true;
+  const SDL_Palette* palette = surface->format->palette;
+  if (palette == nullptr) return false;
+  for (int i = 0; i < palette->ncolors; i++)
+    if (palette->colors[i].a != 255) return true;
+  return false;
+}
+
+int kit_load_image(const char* path) {
+  if (g_kit.renderer == nullptr) return -1;
+  SDL_Surface* surface = IMG_Load(path);
+  if (surface == nullptr) return -1;
+  // Without transparency of its own, pure black is see-through.
+  if (!has_own_transparency(surface))
+    SDL_SetColorKey(surface, SDL_TRUE, SDL_MapRGB(surface->format, 0, 0, 0));
+  SDL_Texture* texture = SDL_CreateTextureFromSurface(g_kit.renderer, surface);
+  SDL_FreeSurface(surface);
+  if (texture == nullptr) return -1;
+  g_image_textures.push_back(texture);
+  return static_cast<int>(g_image_textures.size() - 1);
+}
+
+void kit_draw_image(int x, int y, int image, bool transparent) {
+  if (g_kit.renderer == nullptr || image < 0 ||
+      image >= static_cast<int>(g_image_textures.size()))
+    return;
+  SDL_Texture* texture = g_image_textures[image];
+  SDL_Rect target{x, y, 0, 0};
+  SDL_QueryTexture(texture, nullptr, nullptr, &target.w, &target.h);
+  SDL_SetTextureBlendMode(texture, transparent ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+  SDL_SetTextureAlphaMod(texture, g_kit.is_blending ? g_kit.blend_alpha : 255);
+  SDL_RenderCopy(g_kit.renderer, texture, nullptr, &target);
+}
+
+void sdl_release_images() {
+  for (SDL_Texture* texture : g_image_textures) SDL_DestroyTexture(texture);
+  g_image_textures.clear();
+}
+
+bool sdl_read_back_buffer(uint32_t* pixels, int room) {
+  if (g_kit.renderer == nullptr || g_kit.back_buffer == nullptr ||
+      room < g_kit.width * g_kit.height)
+    return false;
+  SDL_SetRenderTarget(g_kit.renderer, g_kit.back_buffer);
+  if (SDL_RenderReadPixels(g_kit.renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels,
+                           g_kit.width * 4) != 0)
+    return false;
+  for (int i = 0; i < g_kit.width * g_kit.height; i++) pixels[i] &= 0xFFFFFF;
+  return true;
+}

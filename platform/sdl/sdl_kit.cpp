@@ -1,0 +1,335 @@
+// The kit's lifetime on SDL2: the window, the renderer and the back buffer,
+// events, flipping, the screen size, keys and mouse, and the desktop services
+// (message boxes, the executable's path, files, sleeping, the clock).
+// Everything is drawn into the back buffer texture; a flip copies it into the
+// window, one to one in a window and scaled in proportion in full screen.
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "platform/platform.h"
+#include "platform/posix/posix_files.h"
+#include "platform/sdl/sdl_internal.h"
+
+SdlKit g_kit;
+
+static char g_window_caption[256] = "";
+static bool g_uses_direct_input = false;  // kept only: input comes from SDL
+static bool g_writes_log_file = false;    // kept only: the kit writes no log
+
+void kit_use_direct_input(bool use) { g_uses_direct_input = use; }
+void kit_enable_log_file(bool enable) { g_writes_log_file = enable; }
+
+void kit_set_window_caption(const char* caption) {
+  std::snprintf(g_window_caption, sizeof g_window_caption, "%s", caption);
+  if (g_kit.window != nullptr) {
+    char utf8[sizeof g_window_caption * 3];
+    sdl_sjis_to_utf8(g_window_caption, static_cast<int>(std::strlen(g_window_caption)), utf8,
+                     sizeof utf8);
+    SDL_SetWindowTitle(g_kit.window, utf8);
+  }
+}
+
+void kit_set_windowed(bool windowed) { g_kit.windowed = windowed; }
+
+KitWindow kit_main_window() { return g_kit.window; }
+
+static SDL_Texture* create_screen_texture(int width, int height) {
+  SDL_Texture* texture = SDL_CreateTexture(g_kit.renderer, SDL_PIXELFORMAT_ARGB8888,
+                                           SDL_TEXTUREACCESS_TARGET, width, height);
+  if (texture == nullptr) return nullptr;
+  // The buffer's own alpha never shows: it is copied opaque, pixel for pixel.
+  SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
+  SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
+  return texture;
+}
+
+static void fail_init(const char* what) {
+  std::fprintf(stderr, "qorvel: cannot start: %s: %s\n", what, SDL_GetError());
+  if (g_kit.renderer != nullptr) SDL_DestroyRenderer(g_kit.renderer);
+  if (g_kit.window != nullptr) SDL_DestroyWindow(g_kit.window);
+  g_kit.renderer = nullptr;
+  g_kit.window = nullptr;
+  SDL_Quit();
+}
+
+int kit_init() {
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    fail_init("video");
+    return -1;
+  }
+  g_kit.width = 640;
+  g_kit.height = 480;
+  g_kit.has_closed = false;
+  g_kit.is_blending = false;
+  g_kit.blend_alpha = 255;
+
+  char caption[sizeof g_window_caption * 3];
+  sdl_sjis_to_utf8(g_window_caption, static_cast<int>(std::strlen(g_window_caption)), caption,
+                   sizeof caption);
+  Uint32 flags = g_kit.windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP;
+  g_kit.window = SDL_CreateWindow(caption, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                  g_kit.width, g_kit.height, flags);
+  if (g_kit.window == nullptr) {
+    fail_init("window");
+    return -1;
+  }
+  g_kit.renderer = SDL_CreateRenderer(g_kit.window, -1, SDL_RENDERER_TARGETTEXTURE);
+  if (g_kit.renderer == nullptr) {
+    g_kit.renderer =
+        SDL_CreateRenderer(g_kit.window, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
+  }
+  if (g_kit.renderer == nullptr) {
+    fail_init("renderer");
+    return -1;
+  }
+  g_kit.back_buffer = create_screen_texture(g_kit.width, g_kit.height);
+  if (g_kit.back_buffer == nullptr) {
+    fail_init("back buffer");
+    return -1;
+  }
+  SDL_SetRenderTarget(g_kit.renderer, g_kit.back_buffer);
+  SDL_SetRenderDrawColor(g_kit.renderer, 0, 0, 0, 255);
+  SDL_RenderClear(g_kit.renderer);
+
+  // Images and text are optional: without them nothing loads or draws.
+  IMG_Init(IMG_INIT_PNG);
+  if (TTF_Init() != 0) std::fprintf(stderr, "qorvel: no text: %s\n", TTF_GetError());
+  sdl_audio_open();  // false: the run goes on silent
+  return 0;
+}
+
+void kit_end() {
+  sdl_audio_close();
+  sdl_release_fonts();
+  sdl_release_images();
+  if (TTF_WasInit()) TTF_Quit();
+  IMG_Quit();
+  if (g_kit.back_buffer != nullptr) SDL_DestroyTexture(g_kit.back_buffer);
+  if (g_kit.renderer != nullptr) SDL_DestroyRenderer(g_kit.renderer);
+  if (g_kit.window != nullptr) SDL_DestroyWindow(g_kit.window);
+  g_kit.back_buffer = nullptr;
+  g_kit.renderer = nullptr;
+  g_kit.window = nullptr;
+  SDL_Quit();
+}
+
+void sdl_pump_events() {
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) {
+    if (event.type == SDL_QUIT ||
+        (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE)) {
+      g_kit.has_closed = true;
+    }
+  }
+}
+
+int kit_process_messages() {
+  if (g_kit.window != nullptr) sdl_pump_events();
+  return g_kit.has_closed ? 1 : 0;
+}
+
+SDL_Rect sdl_fit_rect(int outer_w, int outer_h, int w, int h) {
+  SDL_Rect rect{0, 0, outer_w, outer_h};
+  if (outer_w <= 0 || outer_h <= 0 || w <= 0 || h <= 0) return rect;
+  // Compare outer_w / w with outer_h / h without division; 64 bits because
+  // both products can pass 2^31 for large screens.
+  if (static_cast<int64_t>(outer_w) * h > static_cast<int64_t>(outer_h) * w) {
+    rect.w = static_cast<int>(static_cast<int64_t>(outer_h) * w / h);
+    rect.x = (outer_w - rect.w) / 2;
+  } else {
+    rect.h = static_cast<int>(static_cast<int64_t>(outer_w) * h / w);
+    rect.y = (outer_h - rect.h) / 2;
+  }
+  if (rect.w < 1) rect.w = 1;
+  if (rect.h < 1) rect.h = 1;
+  return rect;
+}
+
+void sdl_outer_to_screen(int outer_w, int outer_h, int w, int h, int ox, int oy, int* x, int* y) {
+  SDL_Rect rect = sdl_fit_rect(outer_w, outer_h, w, h);
+  int64_t sx = static_cast<int64_t>(ox - rect.x) * w / rect.w;
+  int64_t sy = static_cast<int64_t>(oy - rect.y) * h / rect.h;
+  *x = static_cast<int>(sx < 0 ? 0 : sx >= w ? w - 1 : sx);
+  *y = static_cast<int>(sy < 0 ? 0 : sy >= h ? h - 1 : sy);
+}
+
+int kit_flip() {
+  if (g_kit.renderer == nullptr) return -1;
+  SDL_SetRenderTarget(g_kit.renderer, nullptr);
+  int out_w = 0, out_h = 0;
+  SDL_GetRendererOutputSize(g_kit.renderer, &out_w, &out_h);
+  SDL_SetRenderDrawColor(g_kit.renderer, 0, 0, 0, 255);
+  SDL_RenderClear(g_kit.renderer);
+  SDL_Rect target = sdl_fit_rect(out_w, out_h, g_kit.width, g_kit.height);
+  SDL_RenderCopy(g_kit.renderer, g_kit.back_buffer, nullptr, &target);
+  SDL_RenderPresent(g_kit.renderer);
+  SDL_SetRenderTarget(g_kit.renderer, g_kit.back_buffer);
+  // A game reads its keys once a frame: keep their state fresh here.
+  sdl_pump_events();
+  return 0;
+}
+
+int kit_set_screen_mode(int width, int height, int color_bits, int refresh_rate) {
+  (void)color_bits;    // always 32-bit colour
+  (void)refresh_rate;  // the display's own rate
+  if (g_kit.renderer == nullptr || width < 1 || height < 1) return -1;
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(g_kit.renderer, &info) != 0) return -1;
+  // A renderer that names no limit still gets one: a screen of 16384 pixels
+  // on a side is already far past any display.
+  int max_w = info.max_texture_width > 0 ? info.max_texture_width : 16384;
+  int max_h = info.max_texture_height > 0 ? info.max_texture_height : 16384;
+  if (width > max_w || height > max_h) return -1;
+  SDL_Texture* screen = create_screen_texture(width, height);
+  if (screen == nullptr) return -1;
+
+  // The old picture stays where it fits; the rest starts black.
+  SDL_SetRenderTarget(g_kit.renderer, screen);
+  SDL_SetRenderDrawColor(g_kit.renderer, 0, 0, 0, 255);
+  SDL_RenderClear(g_kit.renderer);
+  SDL_Rect kept{0, 0, SDL_min(width, g_kit.width), SDL_min(height, g_kit.height)};
+  SDL_RenderCopy(g_kit.renderer, g_kit.back_buffer, &kept, &kept);
+  SDL_DestroyTexture(g_kit.back_buffer);
+  g_kit.back_buffer = screen;
+  g_kit.width = width;
+  g_kit.height = height;
+  if (g_kit.windowed) SDL_SetWindowSize(g_kit.window, width, height);
+  return 0;
+}
+
+// --- keys and mouse ---------------------------------------------------------
+
+struct KeyMapping {
+  int scan_code;      // DirectInput numbering, as programs name keys
+  SDL_Scancode sdl;   // where SDL keeps that key's state
+};
+
+// Every key that the system reads.
+static const KeyMapping KEY_TABLE[] = {
+    {0x01, SDL_SCANCODE_ESCAPE}, {0x0F, SDL_SCANCODE_TAB},    {0x1C, SDL_SCANCODE_RETURN},
+    {0x1D, SDL_SCANCODE_LCTRL},  {0x2A, SDL_SCANCODE_LSHIFT}, {0x36, SDL_SCANCODE_RSHIFT},
+    {0x39, SDL_SCANCODE_SPACE},  {0x9D, SDL_SCANCODE_RCTRL},  {0xC8, SDL_SCANCODE_UP},
+    {0xCB, SDL_SCANCODE_LEFT},   {0xCD, SDL_SCANCODE_RIGHT},  {0xD0, SDL_SCANCODE_DOWN},
+};
+
+SDL_Scancode sdl_scancode_of(int scan_code) {
+  for (const KeyMapping& key : KEY_TABLE)
+    if (key.scan_code == scan_code) return key.sdl;
+  return SDL_SCANCODE_UNKNOWN;
+}
+
+int kit_key_down(int scan_code) {
+  SDL_Scancode sdl = sdl_scancode_of(scan_code);
+  if (sdl == SDL_SCANCODE_UNKNOWN || g_kit.window == nullptr) return 0;
+  return SDL_GetKeyboardState(nullptr)[sdl] ? 1 : 0;
+}
+
+int kit_mouse_buttons() {
+  if (g_kit.window == nullptr) return 0;
+  Uint32 state = SDL_GetMouseState(nullptr, nullptr);
+  return ((state & SDL_BUTTON_LMASK) ? 1 : 0) | ((state & SDL_BUTTON_RMASK) ? 2 : 0);
+}
+
+void kit_mouse_position(int* x, int* y) {
+  *x = 0;
+  *y = 0;
+  if (g_kit.window == nullptr) return;
+  int wx = 0, wy = 0, ww = 0, wh = 0;
+  SDL_GetMouseState(&wx, &wy);
+  SDL_GetWindowSize(g_kit.window, &ww, &wh);
+  sdl_outer_to_screen(ww, wh, g_kit.width, g_kit.height, wx, wy, x, y);
+}
+
+// --- files ---------------------------------------------------------------------
+
+int kit_file_open(const char* path) { return posix_file_open(path); }
+int64_t kit_file_size(const char* path) { return posix_file_size(path); }
+int kit_file_read(void* buffer, int64_t size, int handle) {
+  return posix_file_read(buffer, size, handle);
+}
+void kit_file_close(int handle) { posix_file_close(handle); }
+
+int sys_create_file(const char* path, int disposition) {
+  return posix_create_file(path, disposition);
+}
+int64_t sys_write_file(int handle, const void* data, int64_t size) {
+  return posix_write_file(handle, data, size);
+}
+void sys_close_file(int handle) { posix_close_file(handle); }
+int sys_module_path(char* buffer, int room) { return posix_module_path(buffer, room); }
+
+void sys_sleep(int milliseconds) {
+  if (milliseconds > 0) SDL_Delay(static_cast<Uint32>(milliseconds));
+}
+
+int64_t sys_time_seconds() { return static_cast<int64_t>(std::time(nullptr)); }
+
+// --- message boxes -------------------------------------------------------------
+
+static bool is_headless_driver(const char* driver) {
+  return driver == nullptr || SDL_strcasecmp(driver, "offscreen") == 0 ||
+         SDL_strcasecmp(driver, "dummy") == 0;
+}
+
+// True when no box can appear: the video driver in use (or the one SDL picks
+// now, for a box before kit_init) draws nowhere a person sees, or there is none.
+static bool boxes_are_headless() {
+  if (SDL_WasInit(SDL_INIT_VIDEO) != 0) return is_headless_driver(SDL_GetCurrentVideoDriver());
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return true;
+  bool headless = is_headless_driver(SDL_GetCurrentVideoDriver());
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  return headless;
+}
+
+// A box nobody can see: its exact bytes go to standard output, one line each,
+// so that scripts and tests read what a person would have read.
+static int print_box(const char* text, int buttons) {
+  std::fwrite(text, 1, std::strlen(text), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+  return buttons == BOX_YES_NO ? ANSWER_NO : ANSWER_OK;
+}
+
+int sys_message_box(KitWindow owner, const char* text, const char* caption, int buttons) {
+  g_kit.is_headless = boxes_are_headless();
+  if (g_kit.is_headless) return print_box(text, buttons);
+
+  // A message is at most about a thousand bytes; a longer text is cut at
+  // the room rather than overrun it. A CP932 byte becomes at most 3 UTF-8 bytes.
+  constexpr int TEXT_ROOM = 2048, CAPTION_ROOM = 256;
+  static char text_utf8[TEXT_ROOM * 3 + 1];
+  static char caption_utf8[CAPTION_ROOM * 3 + 1];
+  int text_length = static_cast<int>(strnlen(text, TEXT_ROOM));
+  sdl_sjis_to_utf8(text, text_length, text_utf8, sizeof text_utf8);
+  int caption_length = static_cast<int>(strnlen(caption, CAPTION_ROOM));
+  sdl_sjis_to_utf8(caption, caption_length, caption_utf8, sizeof caption_utf8);
+
+  const SDL_MessageBoxButtonData ok_button[] = {
+      {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT,
+       ANSWER_OK, "OK"}};
+  const SDL_MessageBoxButtonData yes_no_buttons[] = {
+      {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, ANSWER_YES, "Yes"},
+      {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, ANSWER_NO, "No"}};
+  SDL_MessageBoxData box{};
+  box.flags = SDL_MESSAGEBOX_INFORMATION;
+  box.window = static_cast<SDL_Window*>(owner);
+  box.title = caption_utf8;
+  box.message = text_utf8;
+  if (buttons == BOX_YES_NO) {
+    box.numbuttons = 2;
+    box.buttons = yes_no_buttons;
+  } else {
+    box.numbuttons = 1;
+    box.buttons = ok_button;
+  }
+  int answer = -1;
+  if (SDL_ShowMessageBox(&box, &answer) != 0) return print_box(text, buttons);
+  // Closing the box without a button answers as the Escape button would.
+  if (answer != ANSWER_YES && answer != ANSWER_NO && answer != ANSWER_OK)
+    answer = buttons == BOX_YES_NO ? ANSWER_NO : ANSWER_OK;
+  return answer;
+}

@@ -1,0 +1,219 @@
+// Fonts and text: the default face found through fontconfig, fonts opened
+// with SDL2_ttf and rendered solid (no antialiasing), Shift-JIS converted to
+// UTF-8 with iconv, and a bounded cache of rendered texts so that a frame of
+// a thousand texts renders only those it has not drawn lately.
+#include <SDL_ttf.h>
+#include <fontconfig/fontconfig.h>
+#include <iconv.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/platform.h"
+#include "platform/sdl/sdl_internal.h"
+
+// --- Shift-JIS to UTF-8 ---------------------------------------------------------
+
+int sdl_sjis_to_utf8(const char* text, int count, char* out, int room) {
+  if (room <= 0) return 0;
+  static iconv_t converter = iconv_open("UTF-8", "CP932");
+  char* in_at = const_cast<char*>(text);
+  size_t in_left = count > 0 ? static_cast<size_t>(count) : 0;
+  char* out_at = out;
+  size_t out_left = static_cast<size_t>(room - 1);  // the terminator's byte stays free
+  bool has_converter = converter != reinterpret_cast<iconv_t>(-1);
+  while (in_left > 0 && out_left > 0) {
+    if (has_converter) {
+      iconv(converter, nullptr, nullptr, nullptr, nullptr);
+      if (iconv(converter, &in_at, &in_left, &out_at, &out_left) != static_cast<size_t>(-1) ||
+          errno == E2BIG)
+        break;
+      if (out_left == 0) break;
+    }
+    // Not CP932 here (or no converter, when only ASCII passes): one byte
+    // becomes '?', and the conversion goes on behind it.
+    unsigned char c = static_cast<unsigned char>(*in_at);
+    *out_at++ = (!has_converter && c >= 0x20 && c < 0x7F) ? static_cast<char>(c) : '?';
+    out_left--;
+    in_at++;
+    in_left--;
+  }
+  *out_at = 0;
+  return static_cast<int>(out_at - out);
+}
+
+// --- fonts -----------------------------------------------------------------------
+
+constexpr int FONT_SLOTS = 64;          // far more than the one text font the system keeps
+static TTF_Font* g_fonts[FONT_SLOTS];   // handle n is g_fonts[n - 1]
+constexpr int BOLD_THICKNESS = 7;       // thickness 0..9; from this on a bold weight
+
+// The file (and face index) that fontconfig gives for face, or for Japanese
+// sans-serif text when face is nullptr.
+static bool find_font_file(const char* face, char* path, int room, int* index) {
+  if (!FcInit()) return false;
+  FcPattern* pattern = FcPatternCreate();
+  if (pattern == nullptr) return false;
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(face ? face : "sans-serif"));
+  FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>("ja"));
+  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result;
+  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+  FcPatternDestroy(pattern);
+  if (match == nullptr) return false;
+  FcChar8* file = nullptr;
+  bool found = FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch &&
+               std::snprintf(path, static_cast<size_t>(room), "%s", file) < room;
+  if (FcPatternGetInteger(match, FC_INDEX, 0, index) != FcResultMatch) *index = 0;
+  FcPatternDestroy(match);
+  return found;
+}
+
+int kit_create_font(const char* face, int size, int thickness) {
+  if (!TTF_WasInit()) return -1;
+  int slot = 0;
+  while (slot < FONT_SLOTS && g_fonts[slot] != nullptr) slot++;
+  if (slot == FONT_SLOTS) return -1;
+
+  // The default face is looked up once: the screen-size change makes the
+  // font again and needs no second search.
+  static char default_path[4096];
+  static int default_index = 0;
+  char path[4096];
+  int index = 0;
+  if (face == nullptr) {
+    if (default_path[0] == 0 &&
+        !find_font_file(nullptr, default_path, sizeof default_path, &default_index))
+      default_path[0] = 0;
+    std::snprintf(path, sizeof path, "%s", default_path);
+    index = default_index;
+  } else {
+    char face_utf8[256 * 3 + 1];
+    sdl_sjis_to_utf8(face, static_cast<int>(strnlen(face, 256)), face_utf8, sizeof face_utf8);
+    if (!find_font_file(face_utf8, path, sizeof path, &index)) path[0] = 0;
+  }
+  if (path[0] == 0) return -1;
+  TTF_Font* font = TTF_OpenFontIndex(path, size > 0 ? size : 16, index);
+  if (font == nullptr) return -1;
+  TTF_SetFontHinting(font, TTF_HINTING_MONO);
+  if (thickness >= BOLD_THICKNESS) TTF_SetFontStyle(font, TTF_STYLE_BOLD);
+  g_fonts[slot] = font;
+  return slot + 1;
+}
+
+static TTF_Font* font_of(int handle) {
+  return handle >= 1 && handle <= FONT_SLOTS ? g_fonts[handle - 1] : nullptr;
+}
+
+// --- the cache of rendered texts --------------------------------------------------
+
+// A text once rendered in white; colour and blending are applied when it is
+// drawn. Slots are found by hash with a short probe, and a full probe window
+// gives up its least recently drawn entry, so the cache never grows.
+struct CachedText {
+  bool is_used = false;
+  int font = 0;
+  uint64_t hash = 0;
+  int length = 0;
+  char* bytes = nullptr;           // the Shift-JIS bytes, owned
+  SDL_Texture* texture = nullptr;  // nullptr: the text renders as nothing
+  int w = 0, h = 0;
+  uint64_t last_drawn = 0;
+};
+
+constexpr int CACHE_SLOTS = 4096;
+constexpr int CACHE_PROBE = 8;
+static CachedText g_cache[CACHE_SLOTS];
+static uint64_t g_draw_clock = 0;
+
+static void drop(CachedText& entry) {
+  if (entry.texture != nullptr) SDL_DestroyTexture(entry.texture);
+  delete[] entry.bytes;
+  entry = CachedText();
+}
+
+static uint64_t hash_text(int font, const char* text, int count) {
+  uint64_t hash = 1469598103934665603ull ^ static_cast<uint64_t>(font);
+  for (int i = 0; i < count; i++) {
+    hash ^= static_cast<unsigned char>(text[i]);
+    hash *= 1099511628211ull;
+  }
+  return hash;
+}
+
+constexpr int MAX_TEXT_BYTES = 4096;  // a longer text draws its first 4096 bytes
+
+static void render_into(CachedText& entry, TTF_Font* font) {
+  static char utf8[MAX_TEXT_BYTES * 3 + 1];
+  sdl_sjis_to_utf8(entry.bytes, entry.length, utf8, sizeof utf8);
+  const SDL_Color white{255, 255, 255, 255};
+  SDL_Surface* surface = TTF_RenderUTF8_Solid(font, utf8, white);
+  if (surface == nullptr) return;  // empty or unrenderable: draws nothing
+  entry.texture = SDL_CreateTextureFromSurface(g_kit.renderer, surface);
+  entry.w = surface->w;
+  entry.h = surface->h;
+  SDL_FreeSurface(surface);
+  if (entry.texture != nullptr) SDL_SetTextureBlendMode(entry.texture, SDL_BLENDMODE_BLEND);
+}
+
+static CachedText& find_or_render(int handle, TTF_Font* font, const char* text, int count) {
+  uint64_t hash = hash_text(handle, text, count);
+  int start = static_cast<int>(hash % CACHE_SLOTS);
+  CachedText* victim = nullptr;  // the first free slot, else the least recently drawn
+  for (int i = 0; i < CACHE_PROBE; i++) {
+    CachedText& entry = g_cache[(start + i) % CACHE_SLOTS];
+    if (!entry.is_used) {
+      if (victim == nullptr || victim->is_used) victim = &entry;
+      continue;
+    }
+    if (entry.font == handle && entry.hash == hash && entry.length == count &&
+        std::memcmp(entry.bytes, text, static_cast<size_t>(count)) == 0)
+      return entry;
+    if (victim == nullptr || (victim->is_used && entry.last_drawn < victim->last_drawn))
+      victim = &entry;
+  }
+  drop(*victim);
+  victim->is_used = true;
+  victim->font = handle;
+  victim->hash = hash;
+  victim->length = count;
+  victim->bytes = new char[static_cast<size_t>(count)];
+  std::memcpy(victim->bytes, text, static_cast<size_t>(count));
+  render_into(*victim, font);
+  return *victim;
+}
+
+int kit_draw_text(int x, int y, const char* text, int byte_count, KitColor color, int font,
+                  KitColor edge_color, int vertical) {
+  (void)edge_color;  // the system draws no edges
+  (void)vertical;    // nor vertical text
+  TTF_Font* ttf = font_of(font);
+  if (g_kit.renderer == nullptr || ttf == nullptr || text == nullptr) return -1;
+  if (byte_count <= 0) return 0;
+  if (byte_count > MAX_TEXT_BYTES) byte_count = MAX_TEXT_BYTES;
+  CachedText& entry = find_or_render(font, ttf, text, byte_count);
+  entry.last_drawn = ++g_draw_clock;
+  if (entry.texture == nullptr) return 0;
+  SDL_SetTextureColorMod(entry.texture, static_cast<Uint8>(color >> 16),
+                         static_cast<Uint8>(color >> 8), static_cast<Uint8>(color));
+  SDL_SetTextureAlphaMod(entry.texture, g_kit.is_blending ? g_kit.blend_alpha : 255);
+  SDL_Rect target{x, y, entry.w, entry.h};
+  SDL_RenderCopy(g_kit.renderer, entry.texture, nullptr, &target);
+  return 0;
+}
+
+void kit_delete_font(int font) {
+  TTF_Font* ttf = font_of(font);
+  if (ttf == nullptr) return;
+  for (CachedText& entry : g_cache)
+    if (entry.is_used && entry.font == font) drop(entry);
+  TTF_CloseFont(ttf);
+  g_fonts[font - 1] = nullptr;
+}
+
+void sdl_release_fonts() {
+  for (CachedText& entry : g_cache) drop(entry);
+  for (int handle = 1; handle <= FONT_SLOTS; handle++) kit_delete_font(handle);
+}
