@@ -1,7 +1,7 @@
 // The built qorvel with data files and text tables beside it: cells written,
 // sought and read back, the bytes on disk after each way a run ends, and
 // table lines and numbers filled into the string buffer. Values come back
-// through a second data file, byte for byte.
+// through D and through a second data file, byte for byte.
 #include <string>
 
 #include "tests/e2e/e2e_support.h"
@@ -29,9 +29,10 @@ TEST_F(FileTextE2eTest, WritesSeeksAndReadsCells) {
   RunResult r = run_program(
       "a=1;a1=2;a2=-1;F5;FW3;FS-3;a=0;a1=0;a2=0;FR3;\n"
       "@:b;FS-1;FR1;\n"  // the last cell once more, into b
-      "@:a;F6;FW3;@:b;FW1;FC;\n");
+      "@:a;F6;FW3;@:b;FW1;FC;\n"
+      "Da;Da1;Da2;Db;\n");
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.out, "1\n2\n-1\n-1\n");
   EXPECT_EQ(read_file("dt/file5.dat"), cells({1, 2, -1}));
   EXPECT_EQ(read_file("dt/file6.dat"), cells({1, 2, -1, -1}));
 }
@@ -39,22 +40,18 @@ TEST_F(FileTextE2eTest, WritesSeeksAndReadsCells) {
 TEST_F(FileTextE2eTest, WrittenCellsReachTheDiskHoweverTheRunEnds) {
   struct Row {
     const char* program;
-    const char* box;  // part of what the run shows, or "" for nothing
+    const char* out;  // the boxes the run shows
   };
   const Row rows[] = {
-      {"a=7;a1=-2;F5;FW2;", ""},                        // the text ends, the file still open
-      {"a=7;a1=-2;F5;FW2;Zq;", "Non code"},             // an error ends the run
-      {"a=7;a1=-2;F5;FW2;F100;", "Error: File No Over = 100"},
+      {"a=7;a1=-2;F5;FW2;", ""},  // the text ends, the file still open
+      {"a=7;a1=-2;F5;FW2;Zq;", "Non code (pos=17): Zq;\n"},
+      {"a=7;a1=-2;F5;FW2;F100;", "Error: File No Over = 100\n"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.program);
     RunResult r = run_program(row.program);
     EXPECT_EQ(r.status, 0);
-    if (row.box[0] == 0) {
-      EXPECT_EQ(r.out, "");
-    } else {
-      EXPECT_NE(r.out.find(row.box), std::string::npos) << r.out;
-    }
+    EXPECT_EQ(r.out, row.out);
     EXPECT_EQ(read_file("dt/file5.dat"), cells({7, -2}));
   }
 }
@@ -64,9 +61,9 @@ TEST_F(FileTextE2eTest, FillsTheStringBufferFromATable) {
   RunResult r = run_program(
       "a=TL3;a1=TB0;a2=TBS2;a3=TBI120;a4=TBI-5;a5=TBI1;a6=TB1;a7=TB9;\n"
       "F1;FW8;FC;\n"
-      "TX100%;\n");
+      "Da;Da3;TX100%;\n");
   EXPECT_EQ(r.status, 0);
-  EXPECT_NE(r.out.find("100%"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out, "3\n3\n100%\n");
   // 3 lines; 13 bytes copied; '[$]' inserted (3), then its '$' filled with
   // 120 (3), the last '$' with -5 (2); none left (0); an empty line (0); a
   // line out of range is one blank (1).
@@ -76,7 +73,7 @@ TEST_F(FileTextE2eTest, FillsTheStringBufferFromATable) {
 TEST_F(FileTextE2eTest, ReportsAMissingTable) {
   RunResult r = run_program("TL5;a=1;F1;FW1;");
   EXPECT_EQ(r.status, 0);
-  EXPECT_NE(r.out.find("Error: Text Open = 5"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out, "Error: Text Open = 5\n");
   EXPECT_FALSE(file_exists("dt/file1.dat"));  // the run stopped at the error
 }
 
