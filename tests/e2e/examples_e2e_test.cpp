@@ -1,0 +1,35 @@
+// The example programs, run headless as a user would run them: each to its
+// end, with exactly the boxes its comments promise and no error box.
+#include <string>
+
+#include "tests/e2e/e2e_support.h"
+
+namespace {
+
+class Examples : public E2eTest {
+ protected:
+  // Copies the examples folder (programs and their dt/) beside the executable.
+  void SetUp() override {
+    E2eTest::SetUp();
+    ASSERT_EQ(std::system(("cp -r '" QORVEL_SOURCE_DIR "/examples/.' '" + dir + "'").c_str()), 0);
+  }
+};
+
+TEST_F(Examples, RunToTheirEndWithTheirResults) {
+  struct Row {
+    const char* program;
+    const char* out;
+  } rows[] = {
+      {"control.txt", "2\n3\n5\n7\n11\n13\n17\n19\n23\n29\n10\n"},
+      {"expressions.txt", "7\n1\n3\n1\n2\n10\n5\n99\n141\n42\n"},
+      {"texts.txt", "4\n34\n6\n2\n0\n"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.program);
+    RunResult result = run_args(r.program);
+    EXPECT_EQ(result.out, r.out);
+    EXPECT_EQ(result.status, 0);
+  }
+}
+
+}  // namespace
