@@ -1,15 +1,20 @@
 #include "fuzz/fuzz_support.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "commands/calc.h"
+#include "commands/data_file.h"
 #include "commands/graphics.h"
+#include "commands/string_buffer.h"
 #include "commands/text_draw.h"
+#include "commands/text_table.h"
 #include "core/host.h"
 #include "platform/fake/fake_platform.h"
 
@@ -18,6 +23,7 @@
 constexpr size_t FUZZ_MAX_CALLS = 512;
 // Images and sounds 0..3 load, the rest are missing (-1).
 constexpr int LOADED_ASSETS = 4;
+constexpr rlim_t FUZZ_MAX_FILE_BYTES = 8 << 20;
 
 static char g_folder[64];
 
@@ -36,6 +42,11 @@ void fuzz_setup_folder() {
   if (g_folder[0] != 0) return;
   std::snprintf(g_folder, sizeof g_folder, "/tmp/qorvel_fuzz_XXXXXX");
   if (mkdtemp(g_folder) == nullptr || chdir(g_folder) != 0) std::abort();
+  // No file may grow past 8 MB: a program that writes data cells in a loop
+  // meets a full disk (the write fails) instead of filling the real one.
+  std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit limit = {FUZZ_MAX_FILE_BYTES, FUZZ_MAX_FILE_BYTES};
+  setrlimit(RLIMIT_FSIZE, &limit);
   mkdir("dt", 0755);
   // Two text tables: one of a few lines (CR LF, an empty entry, a
   // two-byte character), one empty.
@@ -63,4 +74,7 @@ void fuzz_reset_globals() {
   g_gt_text[0] = 0;
   g_rand_seeded = 0;
   g_rand_state = 0;
+  close_data_file();
+  clear_text_table();
+  clear_string_buffer();
 }
