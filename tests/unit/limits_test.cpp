@@ -3,11 +3,16 @@
 // their limit, and paths longer than any room they pass through. Each case
 // sits right at the limit or one past it, where an off-by-one would write
 // past a buffer or lose a byte.
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <csignal>
 #include <string>
 #include <vector>
 
+#include "commands/data_file.h"
+#include "commands/string_buffer.h"
+#include "commands/text_table.h"
 #include "core/host.h"
 #include "core/loader.h"
 #include "core/messages.h"
@@ -22,7 +27,42 @@ int32_t cmd_probe(InterpState* /*state*/, const char* args) {
   return 0;
 }
 
-class LimitsTest : public QorvelTest {};
+class LimitsTest : public QorvelTest {
+ protected:
+  void SetUp() override {
+    QorvelTest::SetUp();
+    close_data_file();
+    clear_text_table();
+    clear_string_buffer();
+  }
+  void TearDown() override {
+    close_data_file();
+    clear_text_table();
+    clear_string_buffer();
+    QorvelTest::TearDown();
+  }
+};
+
+// Files of this process can grow to `bytes` at most while it lives: a write
+// past that fails (with SIGXFSZ ignored), as on a full disk.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, old_handler_);
+  }
+
+ private:
+  struct rlimit saved_;
+  void (*old_handler_)(int);
+};
 
 TEST_F(LimitsTest, LargestProgramBlanksOnlyItsSpareRoom) {
   // Each ending makes the cleaning blank the byte just behind the text: a
@@ -145,6 +185,63 @@ TEST_F(LimitsTest, OwnFolderTooLongForTheSoundPaths) {
   EXPECT_EQ(std::string(g_module_dir), own);
   EXPECT_EQ(fake().count("load_sound"), 0);
   for (int32_t handle : g_sounds) ASSERT_EQ(handle, -1);
+}
+
+TEST_F(LimitsTest, TextTablesOf50Megabytes) {
+  // Five million short lines, then one line of 50 MB with a placeholder at
+  // its end: both load whole and their last line is reached.
+  constexpr int32_t LINES = 5 * 1024 * 1024;
+  std::string many;
+  many.reserve(static_cast<size_t>(LINES) * 10);
+  for (int32_t i = 0; i < LINES; i++) many += i == LINES - 1 ? "last line\n" : "a line   \n";
+  write_file("dt/t0.dat", many);
+  many.clear();
+  write_file("dt/t1.dat", std::string(50 << 20, 'w') + "$");
+
+  EXPECT_TRUE(run("n=TL0;TB5242879;b=TL1;TB0;TBI7;TBG0,0;").empty());
+  EXPECT_EQ(var('n'), LINES);
+  EXPECT_EQ(var('b'), 1);
+  EXPECT_EQ(g_string_buffer.length, (50 << 20) + 1);
+  EXPECT_EQ(fake().count("draw_text 0,0,\"www"), 1);
+
+  fake_reset();
+  clear_text_table();
+  EXPECT_TRUE(run("TL0;TB5242879;").empty());
+  EXPECT_STREQ(g_string_buffer.text(), "last line");
+}
+
+TEST_F(LimitsTest, DataFileOnAFullDisk) {
+  // The disk takes 4,096 bytes: the cells beyond are lost without a message
+  // (the write's result is not looked at), and the run goes on.
+  mkdir((dir + "dt").c_str(), 0755);
+  for (int i = 0; i < 2000; i++) set_var('a', i, i + 1);
+  {
+    FileSizeLimit full(4096);
+    EXPECT_EQ(run("F1;FW2000;FS0;FW500;FC;D1;"), std::vector<std::string>{"1"});
+  }
+  std::string file = read_file("dt/file1.dat");
+  EXPECT_EQ(file.size(), 4096u);
+  EXPECT_EQ(file, std::string(reinterpret_cast<const char*>(state->mem), file.size()));
+}
+
+TEST_F(LimitsTest, DataFileThatCannotBeCreated) {
+  struct Row {
+    std::string name;
+    std::string make;  // what stands in the way: "dt file" or "entry folder"
+  } rows[] = {{"dt is a file", "dt file"}, {"file3.dat is a folder", "entry folder"}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    fake_reset();
+    std::system(("rm -rf '" + dir + "dt'").c_str());
+    if (r.make == "dt file") {
+      write_file("dt", "");
+    } else {
+      mkdir((dir + "dt").c_str(), 0755);
+      mkdir((dir + "dt/file3.dat").c_str(), 0755);
+    }
+    EXPECT_EQ(run("F3;FW5;"), std::vector<std::string>{"Error: File Open = 3"});
+    EXPECT_EQ(g_data_file, nullptr);
+  }
 }
 
 }  // namespace
