@@ -28,9 +28,23 @@ TEST_F(LimitsE2eTest, CorruptAssetsAreMissingAssets) {
 }
 
 TEST_F(LimitsE2eTest, MissingDtFolder) {
-  RunResult r = run_program("G0; S0; SM3; D1;");
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "1\n");
+  // No images, sounds, music, tables or data files: drawing and playing do
+  // nothing, a table line is one blank, and only the two loads that must
+  // find their file end the run with a message.
+  struct Row {
+    std::string program;
+    std::string out;
+  } rows[] = {
+      {"G0; S0; SL3; SM3; TB0; n=TBI5; TBG0,0; D1; Dn;", "1\n0\n"},
+      {"TL0; D1;", "Error: Text Open = 0\n"},
+      {"F3; D1;", "Error: File Open = 3\n"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.program);
+    RunResult result = run_program(r.program);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, r.out);
+  }
 }
 
 TEST_F(LimitsE2eTest, ProgramFilesThatCannotRun) {
