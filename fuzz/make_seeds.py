@@ -44,7 +44,9 @@ def seeds():
             # Programs are short and hold a statement; skip names and messages.
             if len(data) >= 2 and not data.startswith(b"Error") and b"%" not in data[:1]:
                 yield data
-    for path in sorted(glob.glob(os.path.join(ROOT, "examples", "*", "*.txt"))):
+    examples = glob.glob(os.path.join(ROOT, "examples", "*.txt"))
+    examples += glob.glob(os.path.join(ROOT, "examples", "*", "*.txt"))
+    for path in sorted(examples):
         yield open(path, "rb").read()
 
 

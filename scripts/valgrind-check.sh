@@ -37,9 +37,14 @@ run_case() {
   rm -rf "$work"
 }
 
+shopt -s nullglob
+for program in examples/*.txt; do
+  run_case "example-$(basename "$program" .txt)" examples "$(basename "$program")"
+done
 for example in examples/*/; do
   for program in "$example"*.txt; do
-    run_case "example-$(basename "$example")" "$example" "$(basename "$program")"
+    run_case "example-$(basename "$example")-$(basename "$program" .txt)" "$example" \
+      "$(basename "$program")"
   done
 done
 
@@ -64,8 +69,10 @@ F1; FW10; FS-10; FR10; FC;
 DDone;
 PROGRAM
 run_case commands "$cases" commands.txt
-printf 'x=1 x[ #1 ] #1{ D1; }' > "$cases/error.txt"
-run_case stack-error "$cases" error.txt
+# A call of a subroutine not yet defined runs the program again until the
+# stack is full.
+printf 'x=1 x[ #1 ] #1{ D1; }' > "$cases/stack.txt"
+run_case stack-over "$cases" stack.txt
 run_case missing-program "" missing.txt
 rm -rf "$cases"
 
