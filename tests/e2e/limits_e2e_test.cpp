@@ -81,4 +81,32 @@ TEST_F(LimitsE2eTest, CommandLineLongerThanEveryBuffer) {
   EXPECT_LT(r.out.size(), 1100u);
 }
 
+TEST_F(LimitsE2eTest, ExtremeValuesReachTheBackendSafely) {
+  // Sizes, positions, colours, scales and numbers at the ends of the 32-bit
+  // range, and bytes that are no Shift-JIS, passed on to the real backend:
+  // each program must go on to its last statement.
+  write_file("dt/G0.png", std::string("\x89PNG\r\n\x1a\n", 8));
+  const std::string rows[] = {
+      "GS0,0; GC; GF;",
+      "GS-1,-1; GC; GF;",
+      "GS100000,100000; GC; GF;",
+      "GS2147483647,2147483647; GC; GF;",
+      "x=0 y=0 x1=2147483647 y1=2147483647 GB; GF;",
+      "x=-2147483648 y=-2147483648 x1=-1 y1=-1 GB; GP; G0; GF;",
+      "x=2147483647 r=-1 g=99999 b=-2147483648 GP; GB; GC; GF;",
+      "GM2147483647; GT2147483647,2147483647,\"x\"; G0,2147483647,2147483647; GF;",
+      "GM-2147483648; GT1,1,\"abc\\n\\n\\n\"; GF;",
+      "GA1,-5; GA1,99999; GA7,7; GC; GF;",
+      "GT0,0,\"\xff\xfe\x80\x81\xa0\xe0x\"; GF;",
+      "GW-1; GF; GW2147483647;",
+      "SM2147483647; SM0; SM-5; S999; SL999; SS999;",
+  };
+  for (const std::string& program : rows) {
+    SCOPED_TRACE(program);
+    RunResult r = run_program(program + " D1;");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "1\n");
+  }
+}
+
 }  // namespace
