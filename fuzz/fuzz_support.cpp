@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "commands/calc.h"
 #include "commands/data_file.h"
@@ -38,10 +39,19 @@ static void write_text(const char* path, const char* text) {
   fuzz_write_file(path, reinterpret_cast<const uint8_t*>(text), std::strlen(text));
 }
 
+// Removes the folder when the fuzzer exits normally; after a crash it stays
+// for a look.
+static void remove_folder() {
+  if (chdir("/") != 0) return;
+  std::string command = std::string("rm -rf '") + g_folder + "'";
+  if (std::system(command.c_str()) != 0) std::fprintf(stderr, "could not remove %s\n", g_folder);
+}
+
 void fuzz_setup_folder() {
   if (g_folder[0] != 0) return;
   std::snprintf(g_folder, sizeof g_folder, "/tmp/qorvel_fuzz_XXXXXX");
   if (mkdtemp(g_folder) == nullptr || chdir(g_folder) != 0) std::abort();
+  std::atexit(remove_folder);
   // No file may grow past 8 MB: a program that writes data cells in a loop
   // meets a full disk (the write fails) instead of filling the real one.
   std::signal(SIGXFSZ, SIG_IGN);
