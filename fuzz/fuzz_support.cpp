@@ -58,10 +58,12 @@ void fuzz_setup_folder() {
   struct rlimit limit = {FUZZ_MAX_FILE_BYTES, FUZZ_MAX_FILE_BYTES};
   setrlimit(RLIMIT_FSIZE, &limit);
   mkdir("dt", 0755);
-  // Two text tables: one of a few lines (CR LF, an empty entry, a
-  // two-byte character), one empty.
-  write_text("dt/t0.dat", "first\r\n\r\nthird \x82\xa0\nlast");
+  // Three text tables: one of a few lines (CR LF, an empty entry, a
+  // two-byte character, placeholders, a drawn line break), one empty, and
+  // one whose lines bring placeholders of their own.
+  write_text("dt/t0.dat", "first $\r\n\r\nthird \x82\xa0 $ and \x81$\nlast\\nline");
   write_text("dt/t1.dat", "");
+  write_text("dt/t2.dat", "$$\n$\r\n\x82");
   // A data file of three cells.
   const uint8_t cells[12] = {1, 0, 0, 0, 0xff, 0xff, 0xff, 0xff, 0, 0, 0, 0x80};
   fuzz_write_file("dt/file0.dat", cells, sizeof cells);
