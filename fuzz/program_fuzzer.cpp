@@ -22,6 +22,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_setup_folder();
   fuzz_reset_globals();
   fake().close_at_pump = FUZZ_PUMP_LIMIT;
+  // An accepted screen-size change reloads all 1,000 images, each with a
+  // file open: a program that changes it in a loop spends seconds there. So
+  // the change is accepted only for inputs whose first byte is odd, and
+  // refused for the others; both paths stay reachable.
+  fake().screen_mode_result = size > 0 && (data[0] & 1) != 0 ? 0 : -1;
   fuzz_write_file("prog.txt", data, size);
 
   // One state for the whole session: building 2 MB afresh for every input
