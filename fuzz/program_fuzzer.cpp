@@ -5,10 +5,13 @@
 // 5,000 statements, as it would when its user closed the window.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #include <sanitizer/asan_interface.h>
 
+#include "commands/string_buffer.h"
+#include "commands/text_table.h"
 #include "core/host.h"
 #include "core/loader.h"
 #include "core/state.h"
@@ -16,6 +19,21 @@
 #include "platform/fake/fake_platform.h"
 
 constexpr int FUZZ_PUMP_LIMIT = 50;  // statements run: about 101 times this
+
+// What must hold after any run, whatever the program: every sub-parse gave
+// the program text back, the flag and the stack stayed in their ranges, and
+// the string buffer and the table are whole. A breach aborts, so that the
+// fuzzer keeps the input.
+static void check_invariants(const InterpState* state, int32_t length) {
+  if (state->text != state->program || state->length != length) std::abort();
+  if (state->error > 1 || state->depth < 0 || state->depth > STACK_SIZE) std::abort();
+  if (g_string_buffer.length < 0 || (g_string_buffer.bytes == nullptr && g_string_buffer.length != 0))
+    std::abort();
+  if (std::strlen(g_string_buffer.text()) != static_cast<size_t>(g_string_buffer.length)) std::abort();
+  if (g_text_table.count < 0) std::abort();
+  for (int32_t n = 0; n < g_text_table.count; n++)
+    if (std::strlen(text_table_line(n)) > INT32_MAX) std::abort();
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > MAX_PROGRAM_SIZE + 1) return 0;
@@ -44,8 +62,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // every byte of the buffer behind the text's zero byte while it runs.
     size_t end = static_cast<size_t>(state->length) + 1;
     ASAN_POISON_MEMORY_REGION(state->program + end, sizeof state->program - end);
+    int32_t length = state->length;
     run_statements(state);
     ASAN_UNPOISON_MEMORY_REGION(state->program, sizeof state->program);
+    check_invariants(state, length);
   }
   g_state = nullptr;
   return 0;
