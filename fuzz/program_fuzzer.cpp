@@ -10,6 +10,7 @@
 
 #include <sanitizer/asan_interface.h>
 
+#include "commands/commands.h"
 #include "commands/string_buffer.h"
 #include "commands/text_table.h"
 #include "core/host.h"
@@ -19,6 +20,13 @@
 #include "platform/fake/fake_platform.h"
 
 constexpr int FUZZ_PUMP_LIMIT = 50;  // statements run: about 101 times this
+
+// The G command, after which every further screen-size change is refused.
+static int32_t graphics_once(InterpState* state, const char* args) {
+  int32_t result = cmd_graphics(state, args);
+  if (args[0] == 'S') fake().screen_mode_result = -1;
+  return result;
+}
 
 // What must hold after any run, whatever the program: every sub-parse gave
 // the program text back, the flag and the stack stayed in their ranges, and
@@ -41,9 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_reset_globals();
   fake().close_at_pump = FUZZ_PUMP_LIMIT;
   // An accepted screen-size change reloads all 1,000 images, each with a
-  // file open: a program that changes it in a loop spends seconds there. So
-  // the change is accepted only for inputs whose first byte is odd, and
-  // refused for the others; both paths stay reachable.
+  // file open: a program that changes it in a loop would spend seconds
+  // there. So only the first change of an input may be accepted (see
+  // graphics_once), and only for inputs whose first byte is odd.
   fake().screen_mode_result = size > 0 && (data[0] & 1) != 0 ? 0 : -1;
   fuzz_write_file("prog.txt", data, size);
 
@@ -55,6 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ASAN_UNPOISON_MEMORY_REGION(state->program, sizeof state->program);
   std::memset(state->program, 0, sizeof state->program);
   install_commands(state);
+  state->handlers['G' - 'A'] = graphics_once;
   g_state = state;
   if (load_program(state, "prog.txt") == 0) {
     // The address sanitizer cannot see a read past the text that stays inside
