@@ -2,8 +2,12 @@
 // their names say, a missing dt folder, program files too large or out of
 // reach, and a command line longer than any buffer. Each must end with a
 // message or quietly, never with a crash.
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "tests/e2e/e2e_support.h"
@@ -12,7 +16,29 @@ namespace {
 
 constexpr size_t MAX_SIZE = 1048576;  // the largest program file
 
-class LimitsE2eTest : public E2eTest {};
+class LimitsE2eTest : public E2eTest {
+ protected:
+  // Runs prog.txt as run_program does and gives the peak resident memory of
+  // the run in kilobytes, -1 when it did not end normally.
+  long peak_memory_kb(const std::string& source) {
+    write_file("prog.txt", source);
+    pid_t pid = fork();
+    if (pid == 0) {
+      if (chdir(dir.c_str()) != 0) _exit(126);
+      setenv("SDL_VIDEODRIVER", "dummy", 1);
+      setenv("SDL_AUDIODRIVER", "dummy", 1);
+      if (!std::freopen("/dev/null", "r", stdin) || !std::freopen("/dev/null", "w", stdout) ||
+          !std::freopen("/dev/null", "w", stderr))
+        _exit(126);
+      execl("./qorvel", "./qorvel", "prog.txt", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    int status = 0;
+    struct rusage usage {};
+    if (pid < 0 || wait4(pid, &status, 0, &usage) != pid) return -1;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? usage.ru_maxrss : -1;
+  }
+};
 
 TEST_F(LimitsE2eTest, CorruptAssetsAreMissingAssets) {
   // A PNG cut after its header, an Ogg page of noise, an MP3 of a tag and
@@ -25,6 +51,27 @@ TEST_F(LimitsE2eTest, CorruptAssetsAreMissingAssets) {
   RunResult r = run_program("x=10y=10 G0; G1; S0; SL0; SM0; GF; D5; SS0; SM-1; D6;");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "5\n6\n");
+}
+
+TEST_F(LimitsE2eTest, ScreenSizeChangesDoNotGrowTheMemory) {
+  // Each accepted change loads every image again; the textures of the old
+  // screen must go, or a program that changes the size in its loop grows by
+  // the size of its images each time (here 1 MB) until memory runs out.
+  mkdir((dir + "dt").c_str(), 0755);
+  if (std::system(("convert -size 512x512 xc:red '" + dir + "dt/G5.png'").c_str()) != 0)
+    GTEST_SKIP() << "ImageMagick's convert is missing";
+  const std::string loop = "i=0 [ GS640,480; G5; GS641,481; G5; i+1 c=i c<N c] D1;";
+  auto with_count = [&](const std::string& n) {
+    std::string program = loop;
+    program.replace(program.find('N'), 1, n);
+    return program;
+  };
+  long few = peak_memory_kb(with_count("2"));
+  long many = peak_memory_kb(with_count("100"));
+  ASSERT_GT(few, 0);
+  ASSERT_GT(many, 0);
+  EXPECT_LT(many - few, 64 * 1024) << "200 changes of size grew the memory from " << few
+                                   << " kB to " << many << " kB";
 }
 
 TEST_F(LimitsE2eTest, MissingDtFolder) {
