@@ -37,7 +37,7 @@ class GuideExamples : public QorvelTest {
     for (int n = 0; n < 1000; n++) g_sounds[n] = -1;
     g_sounds[3] = 30;
     g_sounds[4] = 40;
-    fake().keys_down = {0x01};  // Escape held, so that the game loop ends
+    fake().keys_down = {0x01, 0xC8};  // Escape (so that the game loop ends) and up
     fake().mouse_x = 100;
     fake().mouse_y = 50;
   }
@@ -86,6 +86,7 @@ TEST_F(GuideExamples, ShowWhatTheGuideSays) {
        {"draw_box", "sleep", "flip"},
        {"draw_box 0,0,640,480,0x000000,1", "draw_box 100,50,108,58,0xffffff,1", "sleep 16",
         "flip"}},
+      {"y=100\nu=KUP; d=KDW;\ny-u y+d\nDy;\n", {"99"}, {}, {}},
       {"SM1;\nS3; SL4;\nSS4; SM-1;\n",
        {},
        {"play_", "stop_"},
@@ -139,6 +140,8 @@ TEST_F(GuideExamples, QuotedFormsBehaveAsTheGuideSays) {
       {"];[", "f=0 [ f] ;[ D4; ]", {}},
       {"[ ... c][ ... ]", "c=0 [ c][ D4; ]", {}},
       {"x(y1000", "y=3 x3=8 a=x(y1000 Da;", {"Error: Mem number [ 1000 ]", "8"}},
+      {"z=CC1=2;", "z=CC1=2;", {"Error(pos=4): 1=2;"}},
+      {"Dx1000;", "Dx1000;", {"Error: Mem number [ 1000 ]", "Error(pos=4): 0", "x1000"}},
       {"x1000", "x1000=1", {"Error: Mem number [ 1000 ]", "Error(pos=4): 0=1", "Error(pos=4): 0=1"}},
   };
   for (const Quoted& q : rows) {
