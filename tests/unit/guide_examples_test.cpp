@@ -106,7 +106,9 @@ TEST_F(GuideExamples, ShowWhatTheGuideSays) {
     fake().calls.clear();
     fake().boxes.clear();
     EXPECT_EQ(run(e.program), e.boxes);
-    if (!e.prefixes.empty()) EXPECT_EQ(calls_with(e.prefixes), e.calls);
+    if (!e.prefixes.empty()) {
+      EXPECT_EQ(calls_with(e.prefixes), e.calls);
+    }
   }
 }
 
