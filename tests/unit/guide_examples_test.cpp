@@ -74,11 +74,11 @@ TEST_F(GuideExamples, ShowWhatTheGuideSays) {
       {"s=120\nDs;\nDGame over;\nD\"quoted\";\n", {"120", "Game over", "\"quoted\""}, {}, {}},
       {"a=1 a1=2 a2=-1\n@:a\nF5; FW3; FS-3;\na=0 a1=0 a2=0\nFR3; FC;\nDa2;\n", {"-1"}, {}, {}},
       {"GC0,0,64;\nx=10 y=20 x1=101 y1=51 r=255 g=255 b=0\nGB;\n"
-       "GT20,30,\"Score:\";\nGT80,30,s;\nGW16; GF;\n",
+       "GT20,80,\"Score:\";\nGT80,80,s;\nGW16; GF;\n",
        {},
        {"draw_box", "draw_text", "sleep", "flip"},
        {"draw_box 0,0,640,480,0x000040,1", "draw_box 10,20,110,70,0xffff00,1",
-        "draw_text 20,30,\"Score:\",6,0xffffff,0,0,0", "draw_text 80,30,\"0\",1,0xffffff,0,0,0",
+        "draw_text 20,80,\"Score:\",6,0xffffff,0,0,0", "draw_text 80,80,\"0\",1,0xffffff,0,0,0",
         "sleep 16", "flip"}},
       {"GW16;\n[\n  GC;\n  x=KMX; y=KMY;\n  x1=9 y1=9 r=255 g=255 b=255\n  GB;\n  GF;\n"
        "  e=KEs; e<1\ne]\n",
