@@ -2,6 +2,8 @@
 // emptied; 'FW' n writes n cells from the memory pointer on, 'FR' n reads n
 // cells there, 'FS' n moves the file position by n cells, 'FC' closes.
 // Every form gives 0.
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <cstdio>
 
@@ -47,6 +49,13 @@ static void open_data_file(InterpState* state, int32_t n) {
   // A cut path would name some other file; it counts as one that cannot be opened.
   if (written > 0 && written < static_cast<int>(sizeof path)) {
     g_data_file = std::fopen(path, "w+b");
+  }
+  // A data file is a regular file: reading a named pipe (which this open
+  // does not refuse) would wait for ever, and a device is no place for cells.
+  struct stat st;
+  if (g_data_file != nullptr && (fstat(fileno(g_data_file), &st) != 0 || !S_ISREG(st.st_mode))) {
+    std::fclose(g_data_file);
+    g_data_file = nullptr;
   }
   if (g_data_file == nullptr) {
     show_message("Error: File Open = %d", n);

@@ -9,14 +9,17 @@
 #include "platform/platform.h"
 
 int posix_file_open(const char* path) {
-  int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  // Opened without waiting: a named pipe in a file's place would otherwise
+  // block the open until some other process wrote to it.
+  int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return 0;
-  // Only regular files count: a folder of the same name is no file.
+  // Only regular files count: a folder or a pipe of the same name is no file.
   struct stat st;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     return 0;
   }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return fd + 1;  // handles are nonzero; 0 means failure
 }
 

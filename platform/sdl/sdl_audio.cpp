@@ -6,6 +6,7 @@
 #include "platform/sdl/sdl_audio.h"
 
 #include <SDL_mixer.h>
+#include <sys/stat.h>
 
 #include <cstdint>
 
@@ -132,6 +133,10 @@ void kit_play_music(const char* path, int mode) {
   if (!g_is_open) return;
   free_music();
   if (path == nullptr) return;
+  // Only a regular file is handed to the mixer: it would wait for ever on a
+  // named pipe in the music's place.
+  struct stat st;
+  if (stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return;
   g_music = Mix_LoadMUS(path);
   if (g_music == nullptr) return;
   int loops = (mode == PLAY_LOOP) ? -1 : 0;

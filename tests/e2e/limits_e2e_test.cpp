@@ -74,6 +74,15 @@ TEST_F(LimitsE2eTest, ScreenSizeChangesDoNotGrowTheMemory) {
                                    << " kB to " << many << " kB";
 }
 
+TEST_F(LimitsE2eTest, NamedPipeInPlaceOfTheMusic) {
+  // The mixer would wait for ever for a writer to the pipe; no music plays.
+  mkdir((dir + "dt").c_str(), 0755);
+  ASSERT_EQ(mkfifo((dir + "dt/M0.mp3").c_str(), 0644), 0);
+  RunResult r = run_program("SM0; D1;");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "1\n");
+}
+
 TEST_F(LimitsE2eTest, MissingDtFolder) {
   // No images, sounds, music, tables or data files: drawing and playing do
   // nothing, a table line is one blank, and only the two loads that must

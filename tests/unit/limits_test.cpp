@@ -5,6 +5,7 @@
 // past a buffer or lose a byte.
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <string>
@@ -242,6 +243,48 @@ TEST_F(LimitsTest, DataFileThatCannotBeCreated) {
     EXPECT_EQ(run("F3;FW5;"), std::vector<std::string>{"Error: File Open = 3"});
     EXPECT_EQ(g_data_file, nullptr);
   }
+}
+
+TEST_F(LimitsTest, NamedPipesInPlaceOfFilesAreNoFiles) {
+  // Opening a pipe for reading waits for a writer that never comes: each
+  // one must be refused as missing at once. A hang here ends the test
+  // binary by the alarm.
+  struct Row {
+    std::string pipe;
+    std::string program;
+    std::vector<std::string> boxes;
+  } rows[] = {
+      {"prog.txt", "", {"Error: Not file [ prog.txt ]"}},
+      {"dt/t0.dat", "TL0;", {"Error: Text Open = 0"}},
+      {"dt/file1.dat", "F1;FR3;", {"Error: File Open = 1"}},
+  };
+  mkdir((dir + "dt").c_str(), 0755);
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.pipe);
+    fake_reset();
+    ASSERT_EQ(mkfifo((dir + r.pipe).c_str(), 0644), 0);
+    alarm(20);
+    if (r.program.empty()) {
+      EXPECT_EQ(load_program(state, r.pipe.c_str()), -1);
+      EXPECT_EQ(fake().boxes, r.boxes);
+    } else {
+      EXPECT_EQ(run(r.program), r.boxes);
+    }
+    alarm(0);
+    unlink((dir + r.pipe).c_str());
+  }
+
+  // At start-up a pipe in an image's or a sound's place is a missing one.
+  fake_reset();
+  write_file("debug.ini", "");
+  write_file("prog.txt", "x=1");
+  ASSERT_EQ(mkfifo((dir + "dt/G3.png").c_str(), 0644), 0);
+  ASSERT_EQ(mkfifo((dir + "dt/S4.ogg").c_str(), 0644), 0);
+  alarm(20);
+  EXPECT_EQ(host_main("prog.txt"), 0);
+  alarm(0);
+  EXPECT_EQ(g_images[3], -1);
+  EXPECT_EQ(g_sounds[4], -1);
 }
 
 }  // namespace
