@@ -46,7 +46,9 @@ void posix_file_close(int handle) {
 }
 
 int posix_create_file(const char* path, int disposition) {
-  int flags = O_WRONLY | O_CLOEXEC;
+  // Without waiting: a named pipe of that name with no reader fails the
+  // open (as an unwritable file does) instead of blocking it for ever.
+  int flags = O_WRONLY | O_CLOEXEC | O_NONBLOCK;
   flags |= (disposition == OPEN_CREATE_NEW) ? (O_CREAT | O_EXCL) : O_TRUNC;
   return ::open(path, flags, 0644);
 }

@@ -257,11 +257,14 @@ TEST_F(LimitsTest, NamedPipesInPlaceOfFilesAreNoFiles) {
       {"prog.txt", "", {"Error: Not file [ prog.txt ]"}},
       {"dt/t0.dat", "TL0;", {"Error: Text Open = 0"}},
       {"dt/file1.dat", "F1;FR3;", {"Error: File Open = 1"}},
+      // The cleaned file cannot be written: the load fails without a word.
+      {"tmp_prog.txt.txt", "x=1", {}},
   };
   mkdir((dir + "dt").c_str(), 0755);
   for (const Row& r : rows) {
     SCOPED_TRACE(r.pipe);
     fake_reset();
+    unlink((dir + r.pipe).c_str());  // a cleaned file of an earlier row
     ASSERT_EQ(mkfifo((dir + r.pipe).c_str(), 0644), 0);
     alarm(20);
     if (r.program.empty()) {
@@ -269,6 +272,7 @@ TEST_F(LimitsTest, NamedPipesInPlaceOfFilesAreNoFiles) {
       EXPECT_EQ(fake().boxes, r.boxes);
     } else {
       EXPECT_EQ(run(r.program), r.boxes);
+      EXPECT_EQ(var('x'), 0);
     }
     alarm(0);
     unlink((dir + r.pipe).c_str());
