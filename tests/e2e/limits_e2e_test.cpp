@@ -27,6 +27,8 @@ class LimitsE2eTest : public E2eTest {
       if (chdir(dir.c_str()) != 0) _exit(126);
       setenv("SDL_VIDEODRIVER", "dummy", 1);
       setenv("SDL_AUDIODRIVER", "dummy", 1);
+      // Under the address sanitizer freed memory would wait in quarantine.
+      setenv("ASAN_OPTIONS", "quarantine_size_mb=0:detect_leaks=0", 1);
       if (!std::freopen("/dev/null", "r", stdin) || !std::freopen("/dev/null", "w", stdout) ||
           !std::freopen("/dev/null", "w", stderr))
         _exit(126);
