@@ -1,8 +1,9 @@
 // The system at its fixed limits, driven through the fake: the largest
 // program, a full stack reached by a real program, argument texts cut at
-// their limit, and paths longer than any room they pass through. Each case
-// sits right at the limit or one past it, where an off-by-one would write
-// past a buffer or lose a byte.
+// their limit, paths longer than any room they pass through, very large
+// tables, and files that are not what the system expects (a full disk, a
+// folder or a named pipe in a file's place). Each limit case sits right at
+// the limit or one past it, where an off-by-one would write past a buffer.
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
