@@ -3,15 +3,16 @@
 # undefined-behaviour sanitizers), replays each target's seed corpus once,
 # then fuzzes each target for FUZZ_SECONDS (60) seconds on one job. Any
 # crash, leak, sanitizer report or timeout fails the script; the input that
-# caused it is left in build-fuzz/artifacts/. Needs what scripts/setup.sh installs.
+# caused it is left in <build folder>/artifacts/. FUZZ_BUILD_DIR (build-fuzz)
+# and FUZZ_JOBS (all cores) steer the build. Needs what scripts/setup.sh installs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${FUZZ_SECONDS:-60}
-build=build-fuzz
+build=${FUZZ_BUILD_DIR:-build-fuzz}
 
 CXX=clang++-14 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DQORVEL_FUZZ=ON -DQORVEL_SDL=OFF -DBUILD_TESTING=OFF > /dev/null
-cmake --build "$build" -j"$(nproc)" > /dev/null
+cmake --build "$build" -j"${FUZZ_JOBS:-$(nproc)}" > /dev/null
 
 mkdir -p "$build/artifacts"
 failed=0
