@@ -88,7 +88,7 @@ inline int32_t run_command(InterpState* s) {
 
 // The operation on target cell `target`, whose value was `before` when the
 // target was parsed; `pos` stands at the operation's first byte.
-int32_t operate(InterpState* s, int32_t target, int32_t before) {
+inline int32_t operate(InterpState* s, int32_t target, int32_t before) {
   char o = s->text[s->pos];
   switch (o) {
     case '%': case '*': case '+': case '-': case '/': case '<': case '=': case '>': {
@@ -193,9 +193,9 @@ int32_t memory_statement(InterpState* s) {
   }
 }
 
-}  // namespace
-
-int32_t step(InterpState* s) {
+// One statement; inlined into both callers below so that the main loop's
+// batch runs without a call per statement.
+inline __attribute__((always_inline)) int32_t step_once(InterpState* s) {
   if (s->pos >= s->length) return 0;
   while (s->text[s->pos] == ' ' || s->text[s->pos] == ';') {
     if (++s->pos >= s->length) return 0;
@@ -221,4 +221,15 @@ int32_t step(InterpState* s) {
       return operate(s, target.cell, target.value);
     }
   }
+}
+
+}  // namespace
+
+int32_t step(InterpState* s) { return step_once(s); }
+
+bool run_steps(InterpState* s, int32_t count) {
+  for (int32_t n = 0; n < count; n++) {
+    if (s->pos >= s->length || s->pos < 0 || s->error != 0 || step_once(s) == 0) return false;
+  }
+  return true;
 }
