@@ -69,6 +69,7 @@ void install_commands(InterpState* state) {
 RunEnd run_statements(InterpState* state) {
   // Statements run in batches of 101 without a call per statement; the
   // messages are pumped after each whole batch, so after every 101st statement.
+  forget_decoded();
   while (run_steps(state, PUMP_COUNT_LIMIT + 1)) {
     if (kit_process_messages() != 0) return RunEnd::WindowClosed;
   }
