@@ -1,5 +1,149 @@
-// Command letter F: not yet built; answers as a letter without a command.
-#include "commands/commands.h"
-#include "core/messages.h"
+// Command letter F: 'F' n opens data file n (0..99), created empty or
+// emptied; 'FW' n writes n cells from the memory pointer on, 'FR' n reads n
+// cells there, 'FS' n moves the file position by n cells, 'FC' closes.
+// Every form gives 0.
+#include <cstdint>
+#include <cstdio>
 
-int32_t cmd_file(InterpState* state, const char* args) { return cmd_unknown(state, args); }
+#include "commands/commands.h"
+#include "commands/data_file.h"
+#include "core/host.h"
+#include "core/messages.h"
+#include "core/operands.h"
+
+FILE* g_data_file = nullptr;
+
+constexpr int32_t FILE_COUNT = 100;
+constexpr uint32_t LAST_TRANSFER_CELL = MEM_CELLS - 1;  // mem_ptr + n may reach this, no further
+constexpr int CELL_BYTES = 4;
+constexpr int DATA_PATH_ROOM = MODULE_DIR_ROOM + 32;
+
+// The direction of the last transfer on the open file. The C library wants a
+// positioning call between a write and a following read (and the other way
+// round) on one stream; the transfers insert one only where the direction
+// changes, so runs of writes stay buffered.
+enum class Transfer { None, Read, Write };
+static Transfer g_last_transfer = Transfer::None;
+
+// Bytes of one transfer: at most MEM_CELLS - 1 cells pass at a time, so this
+// fixed room serves every transfer without allocating.
+static unsigned char g_cell_bytes[MEM_CELLS * CELL_BYTES];
+
+void close_data_file() {
+  if (g_data_file != nullptr) std::fclose(g_data_file);
+  g_data_file = nullptr;
+  g_last_transfer = Transfer::None;
+}
+
+static void open_data_file(InterpState* state, int32_t n) {
+  if (static_cast<uint32_t>(n) >= static_cast<uint32_t>(FILE_COUNT)) {
+    show_message("Error: File No Over = %d", n);
+    state->error = 1;
+    return;
+  }
+  close_data_file();
+  char path[DATA_PATH_ROOM];
+  int written = std::snprintf(path, sizeof path, "%sdt/file%d.dat", g_module_dir, n);
+  // A cut path would name some other file; it counts as one that cannot be opened.
+  if (written > 0 && written < static_cast<int>(sizeof path)) {
+    g_data_file = std::fopen(path, "w+b");
+  }
+  if (g_data_file == nullptr) {
+    show_message("Error: File Open = %d", n);
+    state->error = 1;
+  }
+}
+
+// Switches the stream's direction where the last transfer went the other way.
+static void turn_to(Transfer direction) {
+  if (g_last_transfer != Transfer::None && g_last_transfer != direction) {
+    std::fseek(g_data_file, 0, SEEK_CUR);
+  }
+  g_last_transfer = direction;
+}
+
+static void read_cells(InterpState* state, int32_t count) {
+  turn_to(Transfer::Read);
+  size_t bytes = std::fread(g_cell_bytes, 1, static_cast<size_t>(count) * CELL_BYTES, g_data_file);
+  // Only whole cells reach the memory; a short read leaves the rest as it was.
+  int32_t* cell = state->mem + state->mem_ptr;
+  for (size_t i = 0; i + CELL_BYTES <= bytes; i += CELL_BYTES, cell++) {
+    const unsigned char* b = g_cell_bytes + i;
+    uint32_t value = static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
+                     static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24;
+    *cell = static_cast<int32_t>(value);
+  }
+}
+
+static void write_cells(InterpState* state, int32_t count) {
+  turn_to(Transfer::Write);
+  const int32_t* cell = state->mem + state->mem_ptr;
+  for (int32_t i = 0; i < count; i++) {
+    uint32_t value = static_cast<uint32_t>(cell[i]);
+    unsigned char* b = g_cell_bytes + i * CELL_BYTES;
+    b[0] = static_cast<unsigned char>(value);
+    b[1] = static_cast<unsigned char>(value >> 8);
+    b[2] = static_cast<unsigned char>(value >> 16);
+    b[3] = static_cast<unsigned char>(value >> 24);
+  }
+  std::fwrite(g_cell_bytes, CELL_BYTES, static_cast<size_t>(count), g_data_file);
+}
+
+// 'FR' and 'FW': refused when mem_ptr + n, taken without sign, passes 25999.
+// A negative n that passes the bound moves nothing, and neither does a
+// transfer with no data file open.
+static void transfer(InterpState* state, int32_t n, Transfer direction) {
+  uint32_t last = static_cast<uint32_t>(state->mem_ptr) + static_cast<uint32_t>(n);
+  if (last > LAST_TRANSFER_CELL) {
+    if (direction == Transfer::Read) {
+      show_message("Error: File Read Over = %d", n);
+    } else {
+      show_message("Error: File Write Over = %d", n);
+    }
+    state->error = 1;
+    return;
+  }
+  if (g_data_file == nullptr || n <= 0) return;
+  if (direction == Transfer::Read) {
+    read_cells(state, n);
+  } else {
+    write_cells(state, n);
+  }
+}
+
+// 'FS': n cells from the current position; the byte offset wraps in 32 bits.
+// A move to before the start fails unreported and leaves the position as it was.
+static void seek_cells(int32_t n) {
+  if (g_data_file == nullptr) return;
+  int32_t offset = static_cast<int32_t>(static_cast<uint32_t>(n) * CELL_BYTES);
+  // Written cells reach the disk here even when the move itself fails.
+  if (g_last_transfer == Transfer::Write) std::fflush(g_data_file);
+  std::fseek(g_data_file, offset, SEEK_CUR);
+  g_last_transfer = Transfer::None;
+}
+
+int32_t cmd_file(InterpState* state, const char* args) {
+  Operand op;
+  int32_t consumed;
+  if (args[0] != 0 && parse_operand_in(state, args, &op, &consumed)) {
+    open_data_file(state, op.value);
+    return 0;
+  }
+  char letter = args[0];
+  const char* rest = letter != 0 ? args + 1 : args;
+  if (rest[0] != 0 && parse_operand_in(state, rest, &op, &consumed)) {
+    switch (letter) {
+      case 'R': transfer(state, op.value, Transfer::Read); break;
+      case 'W': transfer(state, op.value, Transfer::Write); break;
+      case 'S': seek_cells(op.value); break;
+      default: show_message("%s", rest); break;
+    }
+    return 0;
+  }
+  if (letter == 'C') {
+    close_data_file();
+    return 0;
+  }
+  report_syntax_error(state, state->pos - 4);
+  return 0;
+}

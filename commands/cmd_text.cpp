@@ -1,5 +1,101 @@
-// Command letter T: not yet built; answers as a letter without a command.
-#include "commands/commands.h"
-#include "core/messages.h"
+// Command letter T: loads text tables (TL), draws a table line (TG) or the
+// string buffer (TBG), copies a line into the buffer (TB) and fills the
+// buffer's first '$' with a number (TBI) or a line (TBS). Any other first
+// byte followed by an operand shows the text behind that byte.
+#include <cstdio>
 
-int32_t cmd_text(InterpState* state, const char* args) { return cmd_unknown(state, args); }
+#include "commands/commands.h"
+#include "commands/string_buffer.h"
+#include "commands/text_draw.h"
+#include "commands/text_table.h"
+#include "core/messages.h"
+#include "core/operands.h"
+
+constexpr int32_t TABLE_COUNT = 100;
+
+// Rejected arguments are reported 4 bytes before `pos`, which stands just
+// past the statement's ';' in the program text.
+static int32_t syntax_error(InterpState* state) {
+  report_syntax_error(state, state->pos - 4);
+  return 0;
+}
+
+static int32_t out_of_memory(InterpState* state) {
+  show_message("Error: Out of memory");
+  state->error = 1;
+  return 0;
+}
+
+static int32_t load_table(InterpState* state, int32_t n) {
+  if (static_cast<uint32_t>(n) >= static_cast<uint32_t>(TABLE_COUNT)) {
+    show_message("Error: Text File No Over = %d", n);
+    state->error = 1;
+    return 0;
+  }
+  int32_t result = load_text_table(n);
+  if (result == TEXT_TABLE_NO_FILE) {
+    show_message("Error: Text Open = %d", n);
+    state->error = 1;
+    return 0;
+  }
+  if (result == TEXT_TABLE_NO_MEMORY) return out_of_memory(state);
+  return state->error != 0 ? 0 : g_text_table.count;
+}
+
+// TG: the position list begins one byte after the line operand (its comma,
+// whatever that byte is), and is empty when the operand ends the text.
+static int32_t draw_table_line(InterpState* state, int32_t n, const char* after_operand) {
+  const char* list = after_operand[0] != 0 ? after_operand + 1 : after_operand;
+  int32_t position[2];
+  if (parse_operands(state, list, position, 2, nullptr) < 2) return syntax_error(state);
+  return draw_text_lines(position[0], position[1], text_table_line(n));
+}
+
+static int32_t copy_line(InterpState* state, int32_t n) {
+  if (!assign_string_buffer(text_table_line(n))) return out_of_memory(state);
+  return state->error != 0 ? 0 : g_string_buffer.length;
+}
+
+static int32_t fill_placeholder(InterpState* state, const char* t) {
+  int32_t inserted = replace_first_dollar(t);
+  if (inserted == STRING_BUFFER_NO_MEMORY) return out_of_memory(state);
+  return inserted;
+}
+
+// The forms that begin with 'B' and no operand: BG x,y; BI v; BS n.
+static int32_t buffer_form(InterpState* state, const char* rest) {
+  char form = rest[0];
+  if (form == 'G') {
+    int32_t position[2];
+    if (parse_operands(state, rest + 1, position, 2, nullptr) < 2) return syntax_error(state);
+    return draw_text_lines(position[0], position[1], g_string_buffer.text());
+  }
+  Operand op;
+  int32_t consumed;
+  if (!parse_operand_in(state, rest + 1, &op, &consumed)) return syntax_error(state);
+  if (form == 'I') {
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%d", op.value);
+    return fill_placeholder(state, digits);
+  }
+  if (form == 'S') return fill_placeholder(state, text_table_line(op.value));
+  return syntax_error(state);
+}
+
+int32_t cmd_text(InterpState* state, const char* args) {
+  if (args[0] == 0) return syntax_error(state);
+  char letter = args[0];
+  const char* rest = args + 1;
+  Operand op;
+  int32_t consumed;
+  if (parse_operand_in(state, rest, &op, &consumed)) {
+    switch (letter) {
+      case 'L': return load_table(state, op.value);
+      case 'G': return draw_table_line(state, op.value, rest + consumed);
+      case 'B': return copy_line(state, op.value);
+      default: show_message("%s", rest); return 0;
+    }
+  }
+  if (letter != 'B' || rest[0] == 0) return syntax_error(state);
+  return buffer_form(state, rest);
+}
