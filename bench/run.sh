@@ -114,6 +114,11 @@ printf '%-52s %8s %8s\n' 'process start to first statement (s)' \
   "$(first_statement_time "$work/empty")" "$(first_statement_time "$work/assets")"
 printf '%-52s %8s %8s\n' 'empty program, process start to end (s)' \
   "$(median_time "$work/empty" ./qorvel empty.txt)" "$(median_time "$work/assets" ./qorvel empty.txt)"
+# The dummy audio driver's close waits for its mixing thread to wake; without
+# an audio device (a driver name that does not exist) that wait is gone.
+printf '%-52s %8s %8s\n' 'empty program, start to end, no audio device (s)' \
+  "$(SDL_AUDIODRIVER=none median_time "$work/empty" ./qorvel empty.txt)" \
+  "$(SDL_AUDIODRIVER=none median_time "$work/assets" ./qorvel empty.txt)"
 
 # Frames: the same program with 60 and with 360 frames; the difference is
 # the time of 300 frames, free of start-up and teardown.
