@@ -340,43 +340,54 @@ bool run_steps(InterpState* s, int32_t count) {
     }
     return true;
   }
-  int32_t* mem = s->mem;
+  // The position lives in a register while decoded statements run, and goes
+  // back into the state before the general step and before returning: only
+  // the general step and what it calls read it.
+  int32_t* const mem = s->mem;
+  int32_t pos = s->pos;
   for (int32_t n = 0; n < count; n++) {
-    int32_t pos = s->pos;
-    if (pos >= s->length || pos < 0 || s->error != 0) return false;
-    Decoded* d = &g_decoded[pos];
-    if (d->form == UNDECODED) {
-      *d = decode(reinterpret_cast<const uint8_t*>(s->program) + pos);
+    if (pos >= s->length || pos < 0 || s->error != 0) {
+      s->pos = pos;
+      return false;
+    }
+    Decoded d = g_decoded[pos];
+    if (d.form == UNDECODED) {
+      d = decode(reinterpret_cast<const uint8_t*>(s->program) + pos);
+      g_decoded[pos] = d;
       if (pos >= g_decoded_end) g_decoded_end = pos + 1;
     }
-    int32_t* cell = &mem[d->target];
-    int32_t v = d->source;
-    switch (d->form) {
+    int32_t* cell = &mem[d.target];
+    int32_t v = d.source;
+    switch (d.form) {
       case LOOP_CLOSE:
         if (*cell != 0 && s->depth > 0) {
-          s->pos = s->stack[s->depth - 1];
+          pos = s->stack[s->depth - 1];
           continue;
         }
         break;  // ends the block, or reports the empty stack
       case SET_VARIABLE: v = mem[v]; [[fallthrough]];
-      case SET_NUMBER: *cell = v; s->pos = pos + d->length; continue;
+      case SET_NUMBER: *cell = v; pos += d.length; continue;
       case ADD_VARIABLE: v = mem[v]; [[fallthrough]];
-      case ADD_NUMBER: apply_operator('+', cell, v); s->pos = pos + d->length; continue;
+      case ADD_NUMBER: apply_operator('+', cell, v); pos += d.length; continue;
       case SUB_VARIABLE: v = mem[v]; [[fallthrough]];
-      case SUB_NUMBER: apply_operator('-', cell, v); s->pos = pos + d->length; continue;
+      case SUB_NUMBER: apply_operator('-', cell, v); pos += d.length; continue;
       case MUL_VARIABLE: v = mem[v]; [[fallthrough]];
-      case MUL_NUMBER: apply_operator('*', cell, v); s->pos = pos + d->length; continue;
+      case MUL_NUMBER: apply_operator('*', cell, v); pos += d.length; continue;
       case DIV_VARIABLE: v = mem[v]; [[fallthrough]];
-      case DIV_NUMBER: apply_operator('/', cell, v); s->pos = pos + d->length; continue;
+      case DIV_NUMBER: apply_operator('/', cell, v); pos += d.length; continue;
       case MOD_VARIABLE: v = mem[v]; [[fallthrough]];
-      case MOD_NUMBER: apply_operator('%', cell, v); s->pos = pos + d->length; continue;
+      case MOD_NUMBER: apply_operator('%', cell, v); pos += d.length; continue;
       case LESS_VARIABLE: v = mem[v]; [[fallthrough]];
-      case LESS_NUMBER: apply_operator('<', cell, v); s->pos = pos + d->length; continue;
+      case LESS_NUMBER: apply_operator('<', cell, v); pos += d.length; continue;
       case MORE_VARIABLE: v = mem[v]; [[fallthrough]];
-      case MORE_NUMBER: apply_operator('>', cell, v); s->pos = pos + d->length; continue;
+      case MORE_NUMBER: apply_operator('>', cell, v); pos += d.length; continue;
       default: break;
     }
-    if (step_once(s) == 0) return false;
+    s->pos = pos;
+    int32_t more = step_once(s);
+    pos = s->pos;
+    if (more == 0) return false;
   }
+  s->pos = pos;
   return true;
 }
