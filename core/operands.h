@@ -39,26 +39,32 @@ int32_t parse_variable_full(InterpState* state, Operand* out);
 int32_t parse_operand_full(InterpState* state, Operand* out);
 int32_t parse_memory(InterpState* state, Operand* out);
 
-// 1 with *out filled and `pos` moved past the operand, or 0.
-// The statement loop reads mostly a letter alone or with a cell number of up
-// to three digits: that form is read here, every other one by the full parser.
-inline int32_t parse_variable(InterpState* state, Operand* out) {
-  const uint8_t* t = reinterpret_cast<const uint8_t*>(state->text) + state->pos;
+// The variable form that loops are made of: a letter alone, or with a cell
+// number of at most three digits ('x', 'x12'). The bytes it takes at t, with
+// the cell in *cell; 0 for every other form, which only the full parser reads.
+inline int32_t read_short_variable(const uint8_t* t, int32_t* cell) {
   unsigned letter = static_cast<unsigned>(t[0] - 'a');
-  if (letter < 26 && t[1] != '(') {
-    int32_t n = 1;
-    int32_t index = 0;
-    while (static_cast<unsigned>(t[n] - '0') <= 9) {
-      if (n == 4) return parse_variable_full(state, out);  // a number that may pass 999
-      index = index * 10 + (t[n] - '0');
-      n++;
-    }
-    state->pos += n;
-    out->cell = static_cast<int32_t>(letter) * CELLS_PER_VARIABLE + index;
-    out->value = state->mem[out->cell];
-    return 1;
+  if (letter >= 26 || t[1] == '(') return 0;
+  int32_t n = 1;
+  int32_t index = 0;
+  while (static_cast<unsigned>(t[n] - '0') <= 9) {
+    if (n == 4) return 0;  // a number that may pass 999
+    index = index * 10 + (t[n] - '0');
+    n++;
   }
-  return parse_variable_full(state, out);
+  *cell = static_cast<int32_t>(letter) * CELLS_PER_VARIABLE + index;
+  return n;
+}
+
+// 1 with *out filled and `pos` moved past the operand, or 0.
+inline int32_t parse_variable(InterpState* state, Operand* out) {
+  int32_t cell;
+  int32_t n = read_short_variable(reinterpret_cast<const uint8_t*>(state->text) + state->pos, &cell);
+  if (n == 0) return parse_variable_full(state, out);
+  state->pos += n;
+  out->cell = cell;
+  out->value = state->mem[cell];
+  return 1;
 }
 
 // Tries a memory reference, then a number, then a variable.

@@ -106,22 +106,6 @@ inline __attribute__((always_inline)) void apply_operator(char o, int32_t* cell,
   }
 }
 
-// Reads a variable of the short form at t ('x', or 'x' with a cell number of
-// at most three digits) into *cell; the bytes it took, or 0 for any other form.
-inline __attribute__((always_inline)) int32_t short_variable(const uint8_t* t, int32_t* cell) {
-  unsigned letter = static_cast<unsigned>(t[0] - 'a');
-  if (letter >= 26 || t[1] == '(') return 0;
-  int32_t n = 1;
-  int32_t index = 0;
-  while (is_digit(t[n])) {
-    if (n == 4) return 0;  // a number that may pass 999
-    index = index * 10 + (t[n] - '0');
-    n++;
-  }
-  *cell = static_cast<int32_t>(letter) * CELLS_PER_VARIABLE + index;
-  return n;
-}
-
 // The statements that loops are made of: a short variable as target, then
 // one of the eight operators with a number of at most nine digits or a short
 // variable as source, or a loop close. The main loop decodes each of them once,
@@ -174,7 +158,7 @@ DecodedForm operator_form(uint8_t o) {
 Decoded decode(const uint8_t* t) {
   Decoded d{GENERAL, 0, 0, 0};
   int32_t target;
-  int32_t n = short_variable(t, &target);
+  int32_t n = read_short_variable(t, &target);
   if (n == 0) return d;
   uint8_t o = t[n++];
   if (o == ']') return Decoded{LOOP_CLOSE, static_cast<uint8_t>(n), static_cast<uint16_t>(target), 0};
@@ -189,7 +173,7 @@ Decoded decode(const uint8_t* t) {
       v = v * 10 + (t[n++] - '0');
     }
   } else {
-    int32_t taken = short_variable(t + n, &v);
+    int32_t taken = read_short_variable(t + n, &v);
     if (taken == 0) return d;
     n += taken;
     form = static_cast<DecodedForm>(form + 1);  // the variable source follows the number
