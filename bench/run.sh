@@ -89,8 +89,8 @@ for row in "${pairs[@]}"; do
   same=$([ "$q_out" = "$l_out" ] && echo same || echo DIFFER)
   q=$(median_time "$work/plain" ./qorvel "$name.txt")
   l=$(median_time "$work/plain" "$lua" "$name.lua")
-  ratio=$(echo "scale=2; $q / $l" | bc)
-  rate=$(echo "$statements / $q" | bc)
+  ratio=$(awk -v q="$q" -v l="$l" 'BEGIN { printf "%.2f", q / l }')
+  rate=$(awk -v n="$statements" -v q="$q" 'BEGIN { printf "%.0f", n / q }')
   printf '%-7s %10s %10s %8s %14s  %-6s %s\n' "$name" "$q" "$l" "$ratio" "$rate" "$same" "$what"
 done
 
@@ -120,13 +120,13 @@ printf '%-52s %8s %8s\n' 'empty program, start to end, no audio device (s)' \
   "$(SDL_AUDIODRIVER=none median_time "$work/empty" ./qorvel empty.txt)" \
   "$(SDL_AUDIODRIVER=none median_time "$work/assets" ./qorvel empty.txt)"
 
-# Frames: the same program with 60 and with 360 frames; the difference is
-# the time of 300 frames, free of start-up and teardown.
+# Frames: the same program with 60 and with 1,260 frames; the difference is
+# the time of 1,200 frames, free of start-up and teardown.
 export SDL_RENDER_DRIVER=software
 sed 's/FRAMES/60/' "$work/assets/frame.txt" > "$work/assets/frame60.txt"
-sed 's/FRAMES/360/' "$work/assets/frame.txt" > "$work/assets/frame360.txt"
+sed 's/FRAMES/1260/' "$work/assets/frame.txt" > "$work/assets/frame1260.txt"
 short=$(median_time "$work/assets" ./qorvel frame60.txt)
-long=$(median_time "$work/assets" ./qorvel frame360.txt)
+long=$(median_time "$work/assets" ./qorvel frame1260.txt)
 echo
 printf 'frames per second (fill, 2,000 boxes, 200 images, 200 texts, flip; software renderer): %s\n' \
-  "$(echo "scale=1; 300 / ($long - $short)" | bc)"
+  "$(awk -v a="$short" -v b="$long" 'BEGIN { printf "%.0f", 1200 / (b - a) }')"
