@@ -5,6 +5,8 @@
 // CR LF line is an empty entry.
 #include "commands/text_table.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -76,6 +78,12 @@ int32_t load_text_table(int32_t n) {
   if (written <= 0 || written >= static_cast<int>(sizeof path)) return TEXT_TABLE_NO_FILE;
   FILE* file = std::fopen(path, "rb");
   if (file == nullptr) return TEXT_TABLE_NO_FILE;
+  // A folder of that name opens on this system, but it is no table.
+  struct stat st;
+  if (fstat(fileno(file), &st) != 0 || !S_ISREG(st.st_mode)) {
+    std::fclose(file);
+    return TEXT_TABLE_NO_FILE;
+  }
 
   long size = file_size(file);
   char* bytes = size < 0 ? nullptr : static_cast<char*>(std::calloc(static_cast<size_t>(size) + 2, 1));

@@ -54,8 +54,13 @@ class E2eTest : public ::testing::Test {
 
   // Runs "./qorvel args" in the folder (args already quoted for the shell).
   RunResult run_args(const std::string& args, const std::string& env = "") {
-    std::string cmd = "cd '" + dir + "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " + env +
-                      " timeout 60 ./qorvel " + args + " < /dev/null 2>/dev/null";
+    return run_in("", args, env);
+  }
+  // The same in a subfolder that holds its own copy of qorvel.
+  RunResult run_in(const std::string& subfolder, const std::string& args,
+                   const std::string& env = "") {
+    std::string cmd = "cd '" + dir + subfolder + "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " +
+                      env + " timeout 60 ./qorvel " + args + " < /dev/null 2>/dev/null";
     RunResult r;
     FILE* p = popen(cmd.c_str(), "r");
     if (p == nullptr) return r;

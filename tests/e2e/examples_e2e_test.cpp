@@ -32,4 +32,17 @@ TEST_F(Examples, RunToTheirEndWithTheirResults) {
   }
 }
 
+// The game, shipped with the interpreter beside it: headless nobody presses a
+// key, so the stars fall, five misses end the game, the high score is written,
+// and the game ends by itself after its wait.
+TEST_F(Examples, CatchGamePlaysItselfToItsEnd) {
+  ASSERT_EQ(std::system(("cp '" + dir + "qorvel' '" + dir + "catch/qorvel'").c_str()), 0);
+  write_file("catch/debug.ini", "");
+  RunResult result = run_in("catch", "catch.txt");
+  EXPECT_EQ(result.out, "Thanks for playing!\n");
+  EXPECT_EQ(result.status, 0);
+  // One cell: the high score (a star may fall into the idle basket by chance).
+  EXPECT_EQ(read_file("catch/dt/file0.dat").size(), 4u);
+}
+
 }  // namespace

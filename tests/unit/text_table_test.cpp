@@ -68,6 +68,8 @@ TEST_F(TextTableTest, AMissingFileKeepsTheTableAnEmptyOneReplacesIt) {
   write_file("dt/t1.dat", "x\ny\n");
   ASSERT_EQ(load_text_table(1), 0);
   EXPECT_EQ(load_text_table(2), TEXT_TABLE_NO_FILE);
+  write_file("dt/t3.dat/inside", "");  // a folder of a table's name is no table
+  EXPECT_EQ(load_text_table(3), TEXT_TABLE_NO_FILE);
   EXPECT_EQ(lines(), (std::vector<std::string>{"x", "y"}));
   write_file("dt/t4.dat", "");
   EXPECT_EQ(load_text_table(4), 0);

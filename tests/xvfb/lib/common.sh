@@ -65,6 +65,14 @@ C
   cc -o "$work/close_window" "$work/close_window.c" -lX11 || fail "cannot build the close helper"
 }
 
+# The ids of the top-level windows captioned "Qorvel(Tolvane) Language", and
+# their sizes: "id WxH" a line. (SDL names its message boxes with a UTF-8
+# WM_NAME, which xdotool's search does not read; xwininfo does.)
+caption_windows() {
+  xwininfo -root -children 2> /dev/null |
+    sed -n 's/^ *\(0x[0-9a-f]*\) "Qorvel(Tolvane) Language": ([^)]*) *\([0-9]*x[0-9]*\)+.*/\1 \2/p'
+}
+
 # Starts ./qorvel with the given program in `work` (from folder $2, default
 # `work`), and waits up to 10 s for its window; sets qorvel_pid and window.
 start_qorvel() {
@@ -73,7 +81,7 @@ start_qorvel() {
   qorvel_pid=$!
   window=""
   for _ in $(seq 100); do
-    window=$(xdotool search --name '^Qorvel\(Tolvane\) Language$' 2> /dev/null | head -1)
+    window=$(caption_windows | cut -d' ' -f1 | head -1)
     [ -n "$window" ] && return 0
     kill -0 "$qorvel_pid" 2> /dev/null || fail "$program ended before its window appeared: $(cat "$work/stderr.txt")"
     sleep 0.1
