@@ -98,7 +98,7 @@ int kit_init() {
   // Images and text are optional: without them nothing loads or draws.
   IMG_Init(IMG_INIT_PNG);
   if (TTF_Init() != 0) std::fprintf(stderr, "qorvel: no text: %s\n", TTF_GetError());
-  sdl_audio_open();  // false: the run goes on silent
+  sdl_audio_allow();  // opened at the first sound or music; without a device, silent
   return 0;
 }
 
