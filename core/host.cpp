@@ -67,13 +67,11 @@ void install_commands(InterpState* state) {
 }
 
 RunEnd run_statements(InterpState* state) {
-  int32_t count = 0;
-  while (state->pos < state->length) {
-    if (state->pos < 0 || state->error != 0 || step(state) == 0) break;
-    if (++count > PUMP_COUNT_LIMIT) {
-      count = 0;
-      if (kit_process_messages() != 0) return RunEnd::WindowClosed;
-    }
+  // Statements run in batches of 101 without a call per statement; the
+  // messages are pumped after each whole batch, so after every 101st statement.
+  forget_decoded();
+  while (run_steps(state, PUMP_COUNT_LIMIT + 1)) {
+    if (kit_process_messages() != 0) return RunEnd::WindowClosed;
   }
   return RunEnd::Stopped;
 }

@@ -8,24 +8,6 @@
 static inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
 static inline bool is_lower(char c) { return c >= 'a' && c <= 'z'; }
 
-int32_t parse_number(const char* text, int32_t* result) {
-  *result = 0;
-  if (text[0] != '-' && !is_digit(text[0])) return 0;
-  // At most ten digits follow the first byte, so the magnitude fits in 64 bits.
-  bool negative = text[0] == '-';
-  int64_t magnitude = negative ? 0 : text[0] - '0';
-  int32_t n = 1;
-  while (n < 11 && is_digit(text[n])) {
-    magnitude = magnitude * 10 + (text[n] - '0');
-    n++;
-  }
-  int64_t value = negative ? -magnitude : magnitude;
-  if (value > INT32_MAX) value = INT32_MAX;
-  if (value < INT32_MIN) value = INT32_MIN;
-  *result = static_cast<int32_t>(value);
-  return n;
-}
-
 // A cell outside the memory, reachable only through an indexed variable, is
 // refused like a rejected target: a syntax error at the last byte read.
 static int32_t refuse_cell(InterpState* state, Operand* out) {
@@ -35,7 +17,7 @@ static int32_t refuse_cell(InterpState* state, Operand* out) {
   return 0;
 }
 
-int32_t parse_variable(InterpState* state, Operand* out) {
+int32_t parse_variable_full(InterpState* state, Operand* out) {
   out->cell = 0;
   out->value = 0;
   const char* t = state->text;
@@ -108,7 +90,7 @@ int32_t parse_memory(InterpState* state, Operand* out) {
   return 0;
 }
 
-int32_t parse_operand(InterpState* state, Operand* out) {
+int32_t parse_operand_full(InterpState* state, Operand* out) {
   if (parse_memory(state, out)) return 1;
   int32_t number = 0;
   int32_t taken = parse_number(state->text + state->pos, &number);

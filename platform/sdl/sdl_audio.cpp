@@ -28,6 +28,7 @@ struct SoundSlot {
 };
 
 bool g_is_open = false;        // the mixer is open on an audio device
+bool g_may_open = false;       // kit_init allowed opening it at the first use
 SoundSlot g_slots[MAX_SOUNDS]; // handles 0 .. g_sound_count - 1
 int g_sound_count = 0;
 int g_channel_count = 0;       // mixer channels that the loaded sounds own
@@ -57,7 +58,18 @@ void free_music() {
   g_music = nullptr;
 }
 
+// Opens the device at the first sound or music after kit_init, trying once.
+bool is_ready() {
+  if (!g_is_open && g_may_open) {
+    g_may_open = false;
+    sdl_audio_open();
+  }
+  return g_is_open;
+}
+
 }  // namespace
+
+void sdl_audio_allow() { g_may_open = true; }
 
 bool sdl_audio_open() {
   if (g_is_open) return true;
@@ -77,6 +89,7 @@ bool sdl_audio_open() {
 }
 
 void sdl_audio_close() {
+  g_may_open = false;
   if (!g_is_open) return;
   Mix_HaltChannel(-1);
   free_music();
@@ -90,7 +103,7 @@ void sdl_audio_close() {
 }
 
 int kit_load_sound(const char* path, int buffers) {
-  if (!g_is_open || path == nullptr || g_sound_count >= MAX_SOUNDS) return -1;
+  if (!is_ready() || path == nullptr || g_sound_count >= MAX_SOUNDS) return -1;
   if (buffers < 1) buffers = 1;
   if (buffers > MAX_PLAY_BUFFERS) buffers = MAX_PLAY_BUFFERS;
   Mix_Chunk* chunk = Mix_LoadWAV(path);
@@ -130,7 +143,7 @@ void kit_stop_sound(int sound) {
 }
 
 void kit_play_music(const char* path, int mode) {
-  if (!g_is_open) return;
+  if (!is_ready()) return;
   free_music();
   if (path == nullptr) return;
   // Only a regular file is handed to the mixer: it would wait for ever on a

@@ -27,8 +27,11 @@ extern SdlKit g_kit;
 void sdl_pump_events();
 
 // The audio unit (sdl_audio.cpp): opens the mixer when an audio device can be
-// had (false: the run goes on silent) and closes it at the end.
+// had (false: the run goes on silent) and closes it at the end. kit_init only
+// allows the opening: the device is opened at the first sound or music, so a
+// program without either never pays for opening and closing it.
 bool sdl_audio_open();
+void sdl_audio_allow();
 void sdl_audio_close();
 
 // Converts count bytes of CP932 text to UTF-8 into out (room bytes, always

@@ -98,7 +98,7 @@ int kit_init() {
   // Images and text are optional: without them nothing loads or draws.
   IMG_Init(IMG_INIT_PNG);
   if (TTF_Init() != 0) std::fprintf(stderr, "qorvel: no text: %s\n", TTF_GetError());
-  sdl_audio_open();  // false: the run goes on silent
+  sdl_audio_allow();  // opened at the first sound or music; without a device, silent
   return 0;
 }
 
@@ -127,8 +127,21 @@ void sdl_pump_events() {
   }
 }
 
+// The statement loop asks after every 101st statement, a few hundred
+// nanoseconds apart, while fetching events costs far more than that even when
+// none is pending (microseconds under X11). So events are fetched at most once
+// per tick of the coarse clock, a few milliseconds: a close or a key still
+// shows within a tick, well inside one frame.
 int kit_process_messages() {
-  if (g_kit.window != nullptr) sdl_pump_events();
+  if (g_kit.window != nullptr) {
+    static timespec last_pump;
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    if (now.tv_nsec != last_pump.tv_nsec || now.tv_sec != last_pump.tv_sec) {
+      last_pump = now;
+      sdl_pump_events();
+    }
+  }
   return g_kit.has_closed ? 1 : 0;
 }
 

@@ -228,6 +228,19 @@ TEST_F(AudioTest, ReopenStartsAfresh) {
   EXPECT_EQ(sdl_sound_copies_playing(sound), 0);
 }
 
+// After kit_init the device opens only at the first sound or music, once.
+TEST_F(AudioTest, AllowedDeviceOpensAtTheFirstSound) {
+  sdl_audio_close();
+  sdl_audio_allow();
+  EXPECT_EQ(Mix_QuerySpec(nullptr, nullptr, nullptr), 0);  // nothing opened yet
+  int sound = kit_load_sound(fixture("short.ogg").c_str(), 3);
+  EXPECT_GE(sound, 0);
+  EXPECT_NE(Mix_QuerySpec(nullptr, nullptr, nullptr), 0);
+  sdl_audio_close();
+  EXPECT_EQ(kit_load_sound(fixture("short.ogg").c_str(), 3), -1);  // closed: not allowed again
+  ASSERT_TRUE(sdl_audio_open());  // for TearDown
+}
+
 // Without an audio device the run goes on silent: no handle, no music.
 TEST(AudioClosedTest, EverythingIsASilentNoOp) {
   const char* old_driver = SDL_getenv("SDL_AUDIODRIVER");
