@@ -76,18 +76,13 @@ int32_t load_text_table(int32_t n) {
   char path[TABLE_PATH_ROOM];
   int written = std::snprintf(path, sizeof path, "%sdt/t%d.dat", g_module_dir, n);
   if (written <= 0 || written >= static_cast<int>(sizeof path)) return TEXT_TABLE_NO_FILE;
-  // Only a regular file is looked at: opening a named pipe would wait for a
-  // writer that never comes.
-  struct stat path_st;
-  if (stat(path, &path_st) != 0 || !S_ISREG(path_st.st_mode)) return TEXT_TABLE_NO_FILE;
+  // Only a regular file is looked at: a folder of that name opens on this
+  // system but is no table, and opening a named pipe would wait for a writer
+  // that never comes.
+  struct stat st;
+  if (stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return TEXT_TABLE_NO_FILE;
   FILE* file = std::fopen(path, "rb");
   if (file == nullptr) return TEXT_TABLE_NO_FILE;
-  // A folder of that name opens on this system, but it is no table.
-  struct stat st;
-  if (fstat(fileno(file), &st) != 0 || !S_ISREG(st.st_mode)) {
-    std::fclose(file);
-    return TEXT_TABLE_NO_FILE;
-  }
 
   long size = file_size(file);
   char* bytes = size < 0 ? nullptr : static_cast<char*>(std::calloc(static_cast<size_t>(size) + 2, 1));
