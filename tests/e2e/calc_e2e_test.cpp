@@ -18,10 +18,7 @@ TEST_F(CalcE2e, ComputesAndShows) {
       {"D\"a;b\"; D 7; D;", "\"a;b\"\n 7\n\n"},
   };
   for (const Row& row : rows) {
-    SCOPED_TRACE(row.program);
-    RunResult r = run_program(row.program);
-    EXPECT_EQ(r.out, row.out);
-    EXPECT_EQ(r.status, 0);
+    expect_program(row.program, row.out);
   }
 }
 

@@ -77,5 +77,15 @@ class E2eTest : public ::testing::Test {
     return run_args("prog.txt");
   }
 
+  // A run that ends normally (status 0) having printed exactly out.
+  static void expect_ending(const RunResult& r, const std::string& out) {
+    EXPECT_EQ(r.out, out);
+    EXPECT_EQ(r.status, 0);
+  }
+  void expect_program(const std::string& source, const std::string& out) {
+    SCOPED_TRACE(source);
+    expect_ending(run_program(source), out);
+  }
+
   std::string dir;
 };

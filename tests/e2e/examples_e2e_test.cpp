@@ -26,9 +26,7 @@ TEST_F(Examples, RunToTheirEndWithTheirResults) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.program);
-    RunResult result = run_args(r.program);
-    EXPECT_EQ(result.out, r.out);
-    EXPECT_EQ(result.status, 0);
+    expect_ending(run_args(r.program), r.out);
   }
 }
 

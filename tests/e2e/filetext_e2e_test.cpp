@@ -48,10 +48,7 @@ TEST_F(FileTextE2eTest, WrittenCellsReachTheDiskHoweverTheRunEnds) {
       {"a=7;a1=-2;F5;FW2;F100;", "Error: File No Over = 100\n"},
   };
   for (const Row& row : rows) {
-    SCOPED_TRACE(row.program);
-    RunResult r = run_program(row.program);
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, row.out);
+    expect_program(row.program, row.out);
     EXPECT_EQ(read_file("dt/file5.dat"), cells({7, -2}));
   }
 }

@@ -26,10 +26,7 @@ TEST_F(GraphicsE2e, RejectedArgumentsShowTheirReport) {
       {"x=1 GAx(5;", "Error(pos=1): (5\nError(pos=5): x(5;\n"},
   };
   for (const Row& row : rows) {
-    SCOPED_TRACE(row.program);
-    RunResult r = run_program(row.program);
-    EXPECT_EQ(r.out, row.out);
-    EXPECT_EQ(r.status, 0);
+    expect_program(row.program, row.out);
   }
 }
 

@@ -98,10 +98,7 @@ TEST_F(LimitsE2eTest, MissingDtFolder) {
       {"F3; D1;", "Error: File Open = 3\n"},
   };
   for (const Row& r : rows) {
-    SCOPED_TRACE(r.program);
-    RunResult result = run_program(r.program);
-    EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.out, r.out);
+    expect_program(r.program, r.out);
   }
 }
 
@@ -123,9 +120,7 @@ TEST_F(LimitsE2eTest, ProgramFilesThatCannotRun) {
   mkdir((dir + "dt").c_str(), 0755);
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
-    RunResult result = run_args(r.args);
-    EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.out, r.out);
+    expect_ending(run_args(r.args), r.out);
   }
 }
 
@@ -160,10 +155,7 @@ TEST_F(LimitsE2eTest, ExtremeValuesReachTheBackendSafely) {
       "SM2147483647; SM0; SM-5; S999; SL999; SS999;",
   };
   for (const std::string& program : rows) {
-    SCOPED_TRACE(program);
-    RunResult r = run_program(program + " D1;");
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "1\n");
+    expect_program(program + " D1;", "1\n");
   }
 }
 

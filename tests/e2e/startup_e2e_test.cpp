@@ -20,10 +20,7 @@ TEST_F(Startup, BoxesOfARunArePrintedExactly) {
       {"  // only a comment\r\n", ""},
   };
   for (const Row& row : rows) {
-    SCOPED_TRACE(row.source);
-    RunResult r = run_program(row.source);
-    EXPECT_EQ(r.out, row.out);
-    EXPECT_EQ(r.status, 0);
+    expect_program(row.source, row.out);
   }
 }
 

@@ -54,6 +54,16 @@ class GraphicsTest : public QorvelTest {
     return out;
   }
 
+  // Runs program as a fresh row: it shows nothing, sets no error, and makes
+  // exactly these calls.
+  void expect_drawing(const char* program, const Lines& calls) {
+    SCOPED_TRACE(program);
+    next_row();
+    EXPECT_EQ(run(program), Lines{});
+    EXPECT_EQ(state->error, 0);
+    EXPECT_EQ(drawing(), calls);
+  }
+
   static std::string text_call(int x, int y, const std::string& text) {
     return "draw_text " + std::to_string(x) + "," + std::to_string(y) + ",\"" + text + "\"," +
            std::to_string(text.size()) + ",0xffffff,9,0,0";
@@ -108,13 +118,7 @@ TEST_F(GraphicsTest, FormsHandTheKitWhatTheProgramSays) {
       {"GW-3;GFx;", {"flip"}},
       {"GW16;GF;", {"key_down 0x2A", "sleep 16", "flip"}},
   };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.program);
-    next_row();
-    EXPECT_EQ(run(row.program), Lines{});
-    EXPECT_EQ(state->error, 0);
-    EXPECT_EQ(drawing(), row.calls);
-  }
+  for (const Row& row : rows) expect_drawing(row.program, row.calls);
 }
 
 TEST_F(GraphicsTest, LeftShiftAloneSkipsTheFrameWait) {
@@ -179,13 +183,7 @@ TEST_F(GraphicsTest, TextFormDrawsQuotedOrNumericText) {
       {"GT1,2,\"A\\nB\";", {text_call(1, 2, "A"), text_call(1, 20, "B")}},
       {"GT1,2,\"open;", {text_call(1, 2, "open;")}},  // no closing quote: to the end
   };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.program);
-    next_row();
-    EXPECT_EQ(run(row.program), Lines{});
-    EXPECT_EQ(state->error, 0);
-    EXPECT_EQ(drawing(), row.calls);
-  }
+  for (const Row& row : rows) expect_drawing(row.program, row.calls);
 }
 
 TEST_F(GraphicsTest, TextCopyStopsAtItsRoomAndAtTheEndOfTheArguments) {

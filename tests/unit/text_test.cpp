@@ -31,6 +31,16 @@ class TextTest : public QorvelTest {
 
   std::string buffer() const { return g_string_buffer.text(); }
 
+  // Runs program from an empty table and buffer; it must show nothing and set
+  // no error.
+  void run_clean(const char* program) {
+    fake_reset();
+    clear_text_table();
+    clear_string_buffer();
+    EXPECT_TRUE(run(program).empty());
+    EXPECT_EQ(state->error, 0);
+  }
+
   // The draw_text calls as "x,y,"text",count", without colour and font.
   std::vector<std::string> drawn() const {
     std::vector<std::string> out;
@@ -90,11 +100,7 @@ TEST_F(TextTest, FillsTheStringBuffer) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.program);
-    fake_reset();
-    clear_text_table();
-    clear_string_buffer();
-    EXPECT_TRUE(run(row.program).empty());
-    EXPECT_EQ(state->error, 0);
+    run_clean(row.program);
     EXPECT_EQ(buffer(), row.buffer);
     EXPECT_EQ(var('a'), row.a);
     EXPECT_EQ(var('b'), row.b);
@@ -135,11 +141,7 @@ TEST_F(TextTest, DrawsTableLinesAndTheBuffer) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.program);
-    fake_reset();
-    clear_text_table();
-    clear_string_buffer();
-    EXPECT_TRUE(run(row.program).empty());
-    EXPECT_EQ(state->error, 0);
+    run_clean(row.program);
     EXPECT_EQ(drawn(), row.drawn);
     EXPECT_EQ(var('a'), row.a);
   }
