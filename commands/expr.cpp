@@ -173,3 +173,13 @@ int32_t eval_expression(InterpState* state, const char* expression) {
   g_tokens[n].value = 0;
   return reduce_tokens(0);
 }
+
+// Nothing is compiled yet: every expression goes through the evaluator.
+int32_t compile_expression(const char* /*expression*/) { return NO_COMPILED_EXPRESSION; }
+
+bool run_compiled_expression(const InterpState* /*state*/, int32_t /*id*/, int32_t* value) {
+  *value = 0;
+  return false;
+}
+
+void forget_compiled_expressions() {}

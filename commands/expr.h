@@ -49,3 +49,19 @@ extern ExprToken g_tokens[TOKEN_SLOTS];
 int32_t eval_expression(InterpState* state, const char* expression);
 // Reduces g_tokens from slot start on; returns the value of slot start.
 int32_t reduce_tokens(int32_t start);
+
+// CC expressions compiled once. The statement engine compiles the expression
+// of a CC statement the first time it meets the statement and runs the
+// compiled form from then on; the evaluator above stays the reference that
+// the compiled form falls back on.
+constexpr int32_t NO_COMPILED_EXPRESSION = -1;
+// Compiles the zero-terminated expression (the argument text behind "CC").
+// Returns an id >= 0, or NO_COMPILED_EXPRESSION when the text must always go
+// through eval_expression. Allocates nothing.
+int32_t compile_expression(const char* expression);
+// Evaluates compiled expression id with the present state: true with *value
+// set when it ran; false when an operand would report with the present values,
+// and then nothing has changed and the caller runs eval_expression instead.
+bool run_compiled_expression(const InterpState* state, int32_t id, int32_t* value);
+// Forgets every compiled expression; before each run.
+void forget_compiled_expressions();
