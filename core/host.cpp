@@ -98,10 +98,14 @@ static void decide_window_mode(const char* program_path) {
     kit_set_windowed(true);
     return;
   }
-  // The question is formatted into the argument buffer, cut where a very
-  // long path would not fit.
-  std::snprintf(g_arg_text, sizeof g_arg_text, "Program file : %s\n\nFull screen mode?",
-                program_path);
+  // The question is formatted into the argument buffer. The path is a file
+  // system name; the box shows it in the box's own Shift-JIS, and a path too
+  // long for the buffer is cut there, before a whole character, so that the
+  // question itself still shows.
+  static const char QUESTION[] = "Program file : %s\n\nFull screen mode?";
+  char shown_path[ARG_TEXT_ROOM - (sizeof QUESTION - 3)];  // what the question leaves of it
+  sys_path_as_box_text(program_path, shown_path, sizeof shown_path);
+  std::snprintf(g_arg_text, sizeof g_arg_text, QUESTION, shown_path);
   if (sys_message_box(kit_main_window(), g_arg_text, WINDOW_CAPTION, BOX_YES_NO) != ANSWER_YES) {
     kit_set_windowed(true);
   }

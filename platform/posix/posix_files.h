@@ -1,6 +1,7 @@
 // The file services that both backends serve the same way, on POSIX calls:
 // the kit's whole-file reading, the cleaned-file writing with its two
-// dispositions, and the path of the running executable.
+// dispositions, the path of the running executable, and paths turned into
+// the Shift-JIS text of message boxes.
 #pragma once
 
 #include <cstdint>
@@ -13,3 +14,4 @@ int posix_create_file(const char* path, int disposition);     // fd, or -1
 int64_t posix_write_file(int handle, const void* data, int64_t size);
 void posix_close_file(int handle);
 int posix_module_path(char* buffer, int room);
+int posix_path_as_box_text(const char* path, char* out, int room);  // its length

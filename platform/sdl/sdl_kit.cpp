@@ -277,6 +277,9 @@ int64_t sys_write_file(int handle, const void* data, int64_t size) {
 }
 void sys_close_file(int handle) { posix_close_file(handle); }
 int sys_module_path(char* buffer, int room) { return posix_module_path(buffer, room); }
+int sys_path_as_box_text(const char* path, char* out, int room) {
+  return posix_path_as_box_text(path, out, room);
+}
 
 void sys_sleep(int milliseconds) {
   if (milliseconds > 0) SDL_Delay(static_cast<Uint32>(milliseconds));
