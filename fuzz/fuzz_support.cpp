@@ -4,7 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sanitizer/asan_interface.h>
+
 #include <csignal>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,7 +19,9 @@
 #include "commands/string_buffer.h"
 #include "commands/text_draw.h"
 #include "commands/text_table.h"
+#include "commands/commands.h"
 #include "core/host.h"
+#include "core/loader.h"
 
 constexpr rlim_t FUZZ_MAX_FILE_BYTES = 8 << 20;
 
@@ -72,11 +77,18 @@ static void remove_folder() {
 
 void fuzz_setup_folder() {
   if (g_folder[0] != 0) return;
-  std::snprintf(g_folder, sizeof g_folder, "/tmp/qorvel_fuzz_XXXXXX");
+  // In memory where the system has such a place: a program that opens a
+  // data file in a loop empties it each time, and on a disk every such
+  // truncation waits for the file's data to reach it (seconds for a loop).
+  struct stat shm;
+  bool in_memory = stat("/dev/shm", &shm) == 0 && S_ISDIR(shm.st_mode) && access("/dev/shm", W_OK) == 0;
+  std::snprintf(g_folder, sizeof g_folder, "%s/qorvel_fuzz_XXXXXX", in_memory ? "/dev/shm" : "/tmp");
   if (mkdtemp(g_folder) == nullptr || chdir(g_folder) != 0) std::abort();
   std::atexit(remove_folder);
   // No file may grow past 8 MB: a program that writes data cells in a loop
   // meets a full disk (the write fails) instead of filling the real one.
+  // The limit holds for the fuzzer's own log as well: a target keeps the
+  // libraries it drives from writing to standard error at every input.
   std::signal(SIGXFSZ, SIG_IGN);
   struct rlimit limit = {FUZZ_MAX_FILE_BYTES, FUZZ_MAX_FILE_BYTES};
   setrlimit(RLIMIT_FSIZE, &limit);
@@ -100,9 +112,45 @@ void fuzz_reset_commands() {
   g_gt_text[0] = 0;
   g_rand_seeded = 0;
   g_rand_state = 0;
+  fuzz_release_commands();
+  // The data files that the input before made go: each open empties its
+  // file anyway, and the folder may be memory.
+  for (int n = 1; n < 100; n++) {
+    char path[sizeof g_folder + 32];
+    std::snprintf(path, sizeof path, "%s/dt/file%d.dat", g_folder, n);
+    unlink(path);
+  }
+}
+
+void fuzz_release_commands() {
   close_data_file();
   clear_text_table();
   clear_string_buffer();
+}
+
+InterpState* fuzz_run_program(const uint8_t* data, size_t size, CommandHandler g_handler) {
+  fuzz_write_file("prog.txt", data, size);
+  // One state for the whole session: building 2 MB afresh for every input
+  // costs more than the run. The load resets it as at start-up.
+  static InterpState* state = new_state();
+  if (state == nullptr) return nullptr;
+  ASAN_UNPOISON_MEMORY_REGION(state->program, sizeof state->program);
+  std::memset(state->program, 0, sizeof state->program);
+  install_commands(state);
+  if (g_handler != nullptr) state->handlers['G' - 'A'] = g_handler;
+  g_state = state;
+  fuzz_start_patience();
+  bool is_loaded = load_program(state, "prog.txt") == 0;
+  if (is_loaded) {
+    size_t end = static_cast<size_t>(state->length) + 1;
+    ASAN_POISON_MEMORY_REGION(state->program + end, sizeof state->program - end);
+    int32_t length = state->length;
+    run_statements(state);
+    ASAN_UNPOISON_MEMORY_REGION(state->program, sizeof state->program);
+    if (state->text != state->program || state->length != length || state->error > 1) std::abort();
+  }
+  g_state = nullptr;
+  return is_loaded ? state : nullptr;
 }
 
 size_t fuzz_split_input(const uint8_t* data, size_t size, int32_t max_pumps, FuzzOptions* options) {
@@ -111,11 +159,25 @@ size_t fuzz_split_input(const uint8_t* data, size_t size, int32_t max_pumps, Fuz
   const uint8_t* t = data + after_zero;
   size_t count = after_zero > 0 ? size - after_zero : 0;
   auto byte = [&](size_t i) { return i < count ? t[i] : 0; };
-  options->pumps = FUZZ_DEFAULT_PUMPS + (max_pumps - FUZZ_DEFAULT_PUMPS) * byte(0) / 255;
+  int64_t stretch = byte(0) * byte(0);
+  options->pumps = FUZZ_DEFAULT_PUMPS +
+                   static_cast<int32_t>((max_pumps - FUZZ_DEFAULT_PUMPS) * stretch / (255 * 255));
   options->keys = byte(1) | (byte(2) & 0x0Fu) << 8;
   options->mouse_buttons = (byte(2) >> 4) & 3;
   options->mouse_x = byte(3) * 3;
   options->mouse_y = byte(4) * 2;
   options->screen_modes = count > 5 ? byte(5) : 1;
   return after_zero > 0 ? after_zero - 1 : size;
+}
+
+static timespec g_run_start;
+
+void fuzz_start_patience() { clock_gettime(CLOCK_MONOTONIC_COARSE, &g_run_start); }
+
+bool fuzz_is_out_of_patience() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  return now.tv_sec - g_run_start.tv_sec > FUZZ_PATIENCE_SECONDS ||
+         (now.tv_sec - g_run_start.tv_sec == FUZZ_PATIENCE_SECONDS &&
+          now.tv_nsec >= g_run_start.tv_nsec);
 }

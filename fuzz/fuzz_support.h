@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/state.h"
+
 // Makes the folder and its dt/ on the first call; later calls do nothing.
 void fuzz_setup_folder();
 // The folder's absolute path, without a trailing '/'; "" before the set-up.
@@ -21,8 +23,23 @@ void fuzz_reset_globals();
 // random generator, data file, text table, string buffer) and g_module_dir to
 // the folder; the image and sound tables are left to the caller.
 void fuzz_reset_commands();
+// The data file closed, the text table and the string buffer released, as at
+// the process's exit: a target calls it when an input is done, so that the
+// input leaves nothing allocated that the fuzzer would take for a leak and
+// run again to find.
+void fuzz_release_commands();
 // Writes bytes to path, relative to the folder.
 void fuzz_write_file(const char* path, const uint8_t* data, size_t size);
+
+// Writes the program's bytes as prog.txt, loads it into the session's one
+// state (its buffer cleared first, so that no input sees bytes of the one
+// before) with the seven commands and G's handler replaced by g_handler
+// when one is given, and runs it through the main loop with every byte of the
+// buffer behind the text poisoned, so that a read past the text shows even
+// where it stays inside the state. Aborts when the run did not give the
+// program text back or left the error flag outside 0..1. Returns the state,
+// or nullptr when the load failed.
+InterpState* fuzz_run_program(const uint8_t* data, size_t size, CommandHandler g_handler);
 
 // The lines of the text tables that the set-up writes (dt/t0.dat to
 // dt/t2.dat), as a count and a list; nullptr for a table number it does not
@@ -51,8 +68,18 @@ constexpr int32_t FUZZ_DEFAULT_PUMPS = 50;
 
 // Splits an input: returns the program's length and fills options. The
 // first option byte stretches the run from FUZZ_DEFAULT_PUMPS pumps (0) to
-// max_pumps (255); the next bytes hold the keys (two bytes), the mouse
+// max_pumps (255), along a square so that long runs stay rare; the next
+// bytes hold the keys (two bytes), the mouse
 // buttons (bits 4 and 5 of the second), the mouse position (two bytes,
 // times 3 and 2), and the screen-size mask (absent: only the first change
 // may be accepted).
 size_t fuzz_split_input(const uint8_t* data, size_t size, int32_t max_pumps, FuzzOptions* options);
+
+// A run's patience: a long run of costly statements (a data file opened
+// half a million times) would take minutes under the sanitizers, so a
+// target's message pump also reports the window closed once a run has
+// taken FUZZ_PATIENCE_SECONDS. Runs that end sooner, nearly all, are
+// untouched by it and stay deterministic.
+constexpr int FUZZ_PATIENCE_SECONDS = 4;
+void fuzz_start_patience();
+bool fuzz_is_out_of_patience();

@@ -4,26 +4,30 @@
 // program is written as prog.txt, loaded and cleaned by the real loader, and
 // run through every command against the recording fake, which reports a
 // closed window at a pump drawn from the options: from about 5,000
-// statements up to about 500,000, enough to fill the stack.
+// statements up to about 300,000, enough to fill the stack.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
-#include <sanitizer/asan_interface.h>
-
 #include "commands/commands.h"
 #include "commands/string_buffer.h"
 #include "commands/text_table.h"
 #include "core/host.h"
-#include "core/loader.h"
 #include "core/state.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/fake/fake_platform.h"
 
-// 5,000 pumps are about 505,000 statements: a stack of 262,144 entries fills
-// within them even when every push costs two statements.
-constexpr int32_t PROGRAM_MAX_PUMPS = 5000;
+// 3,000 pumps are about 303,000 statements: a stack of 262,144 entries fills
+// within them where each statement pushes (a subroutine that calls itself).
+constexpr int32_t PROGRAM_MAX_PUMPS = 3000;
+
+// The fake reports the window closed at the options' pump; a run that
+// outlasts its patience is closed as well (see fuzz_is_out_of_patience).
+extern "C" int __real__Z20kit_process_messagesv();
+extern "C" int __wrap__Z20kit_process_messagesv() {
+  return __real__Z20kit_process_messagesv() != 0 || fuzz_is_out_of_patience() ? 1 : 0;
+}
 
 // An accepted screen-size change reloads all 1,000 images, each with a file
 // open, so only the changes that the options' mask names may be accepted:
@@ -55,14 +59,12 @@ static bool is_fixture_table() {
   return false;
 }
 
-// What must hold after any run, whatever the program: every sub-parse gave
-// the program text back, the flag and the stack stayed in their ranges, the
-// string buffer is one zero-ended text inside its room, and the table is
-// untouched by the commands that read it. A breach aborts, so that the
-// fuzzer keeps the input.
-static void check_invariants(const InterpState* state, int32_t length) {
-  if (state->text != state->program || state->length != length) std::abort();
-  if (state->error > 1 || state->depth < 0 || state->depth > STACK_SIZE) std::abort();
+// What must hold after any run, whatever the program, beside what the run
+// itself checks: the stack stayed in its range, the string buffer is one
+// zero-ended text inside its room, and the table is untouched by the
+// commands that read it. A breach aborts, so that the fuzzer keeps the input.
+static void check_invariants(const InterpState* state) {
+  if (state->depth < 0 || state->depth > STACK_SIZE) std::abort();
   const StringBuffer& b = g_string_buffer;
   if (b.bytes == nullptr ? b.length != 0 : b.length >= b.capacity) std::abort();
   if (std::strlen(b.text()) != static_cast<size_t>(b.length)) std::abort();
@@ -87,29 +89,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_setup_folder();
   fuzz_reset_globals();
   apply_options(options);
-  fuzz_write_file("prog.txt", data, program);
-
-  // One state for the whole session: building 2 MB afresh for every input
-  // costs more than the run. The load resets it as at start-up; the program
-  // buffer is cleared whole, so that no input sees bytes of the one before.
-  static InterpState* state = new_state();
-  if (state == nullptr) return 0;
-  ASAN_UNPOISON_MEMORY_REGION(state->program, sizeof state->program);
-  std::memset(state->program, 0, sizeof state->program);
-  install_commands(state);
-  state->handlers['G' - 'A'] = graphics_masked;
-  g_state = state;
-  if (load_program(state, "prog.txt") == 0) {
-    // The address sanitizer cannot see a read past the text that stays inside
-    // the state (into the spare room, or on into the memory cells): poison
-    // every byte of the buffer behind the text's zero byte while it runs.
-    size_t end = static_cast<size_t>(state->length) + 1;
-    ASAN_POISON_MEMORY_REGION(state->program + end, sizeof state->program - end);
-    int32_t length = state->length;
-    run_statements(state);
-    ASAN_UNPOISON_MEMORY_REGION(state->program, sizeof state->program);
-    check_invariants(state, length);
-  }
-  g_state = nullptr;
+  const InterpState* state = fuzz_run_program(data, program, graphics_masked);
+  if (state != nullptr) check_invariants(state);
+  fuzz_release_commands();
+  fake_reset();  // its records go too: an input leaves nothing allocated
   return 0;
 }

@@ -1,17 +1,18 @@
 // Fuzz target: programs run through the real SDL2 backend, headless (the
 // offscreen video driver with SDL's software renderer, the dummy audio
 // driver), against a dt/ of small images and sounds that the harness makes:
-// images with and without alpha, a palette one, a corrupt one; a sound and a
-// music in WAV form, corrupt ones, and the examples' Ogg and MP3 where the
-// source tree has them. The input is a program with options behind it, as
+// images with and without alpha, a palette one, a corrupt one; a sound in
+// WAV form, a corrupt sound and music, and the examples' Ogg and MP3 where
+// the source tree has them. The input is a program with options behind it, as
 // for the program fuzzer (fuzz_support.h).
 //
 // The backend starts once per process, as the system does; each input then
 // loads its program and runs it through the public statement loop. Three
 // backend operations pass through wrappers (the linker's --wrap, see
 // CMakeLists.txt), since the real ones cannot be steered:
-// - kit_process_messages reports the window closed at the options' pump, so
-//   every run ends after a bounded number of statements;
+// - kit_process_messages reports the window closed at the options' pump (or
+//   when the run outlasts its patience), so every run ends after a bounded
+//   number of statements;
 // - sys_sleep returns at once, so frame waits cost no time;
 // - kit_set_screen_mode refuses what the options' mask refuses and screens
 //   above MAX_SCREEN_PIXELS; the changes it lets through reach the backend.
@@ -31,12 +32,9 @@
 #include <cstring>
 #include <vector>
 
-#include <sanitizer/asan_interface.h>
-
 #include "commands/commands.h"
 #include "commands/graphics.h"
 #include "core/host.h"
-#include "core/loader.h"
 #include "core/state.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/platform.h"
@@ -45,7 +43,7 @@
 // fontconfig keeps a little of its configuration for the process's life;
 // the suppression file beside valgrind's names it.
 extern "C" const char* __lsan_default_options() {
-  return "suppressions=" QORVEL_SOURCE_DIR "/scripts/lsan.supp";
+  return "suppressions=" QORVEL_SOURCE_DIR "/scripts/lsan.supp:print_suppressions=0";
 }
 
 namespace {
@@ -71,7 +69,7 @@ SDL_Scancode g_key_places[FUZZ_KEY_COUNT];
 
 extern "C" int __real__Z20kit_process_messagesv();
 extern "C" int __wrap__Z20kit_process_messagesv() {
-  if (++g_pumps >= g_pump_limit) return 1;
+  if (++g_pumps >= g_pump_limit || fuzz_is_out_of_patience()) return 1;
   return __real__Z20kit_process_messagesv();
 }
 
@@ -95,8 +93,8 @@ void save_png(SDL_Surface* surface, const char* path) {
   SDL_FreeSurface(surface);
 }
 
-// An 8-bit mono WAV of a few samples: the mixer tells formats by their
-// content, so it serves for a sound and for a music whatever its name says.
+// An 8-bit mono WAV of a few samples: the mixer tells a sound's format by
+// its content, so it serves whatever its name says.
 void write_wav(const char* path) {
   const uint32_t samples = 64, rate = 8000;
   std::vector<uint8_t> w;
@@ -145,10 +143,11 @@ void write_assets() {
   copy_example(QORVEL_SOURCE_DIR "/examples/catch/dt/S0.ogg", "dt/S1.ogg");
   static const uint8_t cut_ogg[] = {'O', 'g', 'g', 'S', 0, 2, 0, 0, 0, 0, 0, 0};
   fuzz_write_file("dt/S2.ogg", cut_ogg, sizeof cut_ogg);
-  write_wav("dt/M0.mp3");
-  copy_example(QORVEL_SOURCE_DIR "/examples/catch/dt/M0.mp3", "dt/M1.mp3");
+  // Music goes by its name's extension: a WAV named .mp3 would meet the MP3
+  // decoder, whose complaints on every play would flood the fuzzer's log.
+  copy_example(QORVEL_SOURCE_DIR "/examples/catch/dt/M0.mp3", "dt/M0.mp3");
   static const uint8_t cut_mp3[] = {'I', 'D', '3', 4, 0, 0, 0, 0, 0, 0x7f, 0xff, 0xfb};
-  fuzz_write_file("dt/M2.mp3", cut_mp3, sizeof cut_mp3);
+  fuzz_write_file("dt/M1.mp3", cut_mp3, sizeof cut_mp3);
 }
 
 // The sounds' part of the start-up: every numbered sound that exists loads.
@@ -251,28 +250,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   g_pumps = 0;
   g_screen_modes = options.screen_modes;
   g_screen_statements = 0;
-  fuzz_write_file("prog.txt", data, program);
-
-  // One state for the session, its buffer cleared and poisoned behind the
-  // text as in the program fuzzer.
-  static InterpState* state = new_state();
-  if (state == nullptr) return 0;
-  ASAN_UNPOISON_MEMORY_REGION(state->program, sizeof state->program);
-  std::memset(state->program, 0, sizeof state->program);
-  install_commands(state);
-  g_state = state;
-  if (load_program(state, "prog.txt") == 0) {
-    size_t end = static_cast<size_t>(state->length) + 1;
-    ASAN_POISON_MEMORY_REGION(state->program + end, sizeof state->program - end);
-    int32_t length = state->length;
-    run_statements(state);
-    ASAN_UNPOISON_MEMORY_REGION(state->program, sizeof state->program);
-    if (state->text != state->program || state->length != length || state->error > 1) std::abort();
-  }
-  g_state = nullptr;
+  fuzz_run_program(data, program, nullptr);
   check_backend();
   // What the run drew without a flip waits in SDL's queue; it goes now, so
   // that no input inherits another's drawing.
   SDL_RenderFlush(g_kit.renderer);
+  fuzz_release_commands();
   return 0;
 }
