@@ -56,7 +56,9 @@ run_target() {
   seeds=("$root/fuzz/corpus/$name")
   for extra in $(extra_seeds "$name"); do seeds+=("$extra"); done
   dict=$(dictionary "$name")
-  local common=(-timeout=10 -rss_limit_mb=2048 -max_len=8192
+  # A run stops itself after 4 seconds (fuzz_support.h); the fuzzer may run
+  # an input twice when it looks for a leak.
+  local common=(-timeout=20 -rss_limit_mb=2048 -max_len=8192
                 -artifact_prefix="$root/$build/artifacts/")
   [ -n "$dict" ] && common+=(-dict="$dict")
   # The targets change their current directory: every path passed is absolute.
