@@ -27,62 +27,54 @@
 namespace {
 
 constexpr int32_t MAX_EXPRESSIONS = 16384;
-constexpr int32_t LOAD_ROOM = 65536;
-constexpr int32_t STEP_ROOM = 65536;
+constexpr int32_t CODE_ROOM = 131072;
 constexpr int32_t REGISTER_ROOM = 262144;
 // Operator steps that one reduction may produce before the text is left to
 // the evaluator. A well-formed expression has fewer than MAX_TOKENS.
 constexpr int32_t MAX_EXPRESSION_STEPS = 4096;
 
-// How an operand reaches its value.
-enum OperandForm : uint8_t {
-  FORM_CONSTANT,          // a number literal: a
-  FORM_CELL,              // 'x', 'x12': cell a
-  FORM_INDEXED,           // 'x(y3': cell a + mem[b], refused outside the memory
-  FORM_POINTER,           // '@': cell mem_ptr
-  FORM_POINTER_OFFSET,    // '@(5': cell mem_ptr + a, wrapping; refused outside
-  FORM_POINTER_CELL,      // '@(x': cell mem_ptr + mem[a], wrapping; refused outside
-  FORM_POINTER_INDEXED,   // '@(x(y': cell mem_ptr + mem[a + mem[b]]; both refused outside
+// What an instruction does. The operators keep their TokenKind numbers
+// (TOKEN_PRODUCT..TOKEN_OR); the loads and the end follow them. The loads
+// are also the forms of the operands.
+enum Code : uint8_t {
+  CODE_LOAD_CELL = TOKEN_KIND_COUNT,  // 'x', 'x12': cell
+  CODE_LOAD_INDEXED,                  // 'x(y3': cell + mem[index_cell], refused outside the memory
+  CODE_LOAD_POINTER,                  // '@': mem_ptr
+  CODE_LOAD_POINTER_OFFSET,           // '@(5': mem_ptr + cell, wrapping; refused outside
+  CODE_LOAD_POINTER_CELL,             // '@(x': mem_ptr + mem[cell], wrapping; refused outside
+  CODE_LOAD_POINTER_INDEXED,          // '@(x(y': mem_ptr + mem[cell + mem[index_cell]]; both refused outside
+  CODE_RETURN,                        // the value is register a
+  CODE_CONSTANT,                      // a number literal, the value in cell; never run
 };
 
 struct OperandRecord {
-  OperandForm form;
-  int32_t a;  // the literal, or a cell (see OperandForm)
-  int32_t b;  // the index cell of the indexed forms
+  Code form;           // a load, or CODE_CONSTANT
+  int32_t cell;        // as in Code; the literal's value for CODE_CONSTANT
+  int32_t index_cell;  // the indexed forms' index cell
 };
 
-// Registers are numbered within their expression; the values of literals
-// are stored into them at compile time and never overwritten.
-struct Load {
-  OperandForm form;
-  uint16_t target;  // the register that receives the operand's value
-  int32_t a;        // as in OperandRecord
-  int32_t b;
-};
-
-struct Step {
-  uint8_t kind;  // a TokenKind, an operator
-  uint16_t target;
-  uint16_t a;
-  uint16_t b;
+// One instruction of a compiled expression. Registers are numbered within
+// their expression; the values of literals are stored into them at compile
+// time and never overwritten.
+struct Instruction {
+  uint8_t code;        // a Code or an operator's TokenKind
+  uint16_t target;     // the register written
+  uint16_t a;          // an operator's left side, or CODE_RETURN's register
+  uint16_t b;          // an operator's right side
+  int32_t cell;        // the loads' cell, as in Code
+  int32_t index_cell;
 };
 
 struct CompiledExpression {
-  int32_t first_load;      // into g_loads
-  int32_t load_count;
-  int32_t first_step;      // into g_steps
-  int32_t step_count;
-  int32_t first_register;  // into g_registers
-  int32_t result;          // the register that holds the value
+  int32_t first_instruction;  // into g_code
+  int32_t first_register;     // into g_registers
 };
 
 CompiledExpression g_expressions[MAX_EXPRESSIONS];
-Load g_loads[LOAD_ROOM];
-Step g_steps[STEP_ROOM];
+Instruction g_code[CODE_ROOM];
 int32_t g_registers[REGISTER_ROOM];
 int32_t g_expression_count = 0;
-int32_t g_load_count = 0;
-int32_t g_step_count = 0;
+int32_t g_code_count = 0;
 int32_t g_register_count = 0;
 
 // The compiler's scratch. During the reduction a slot's value is a register
@@ -120,14 +112,14 @@ int32_t classify_variable(const char* t, OperandRecord* out) {
     int32_t m = 0;
     if (is_digit(t[3])) width += parse_number(t + 3, &m);
     if (m >= CELLS_PER_VARIABLE) return 0;  // "Error: Mem number" every time
-    *out = {FORM_INDEXED, base, (t[2] - 'a') * CELLS_PER_VARIABLE + m};
+    *out = {CODE_LOAD_INDEXED, base, (t[2] - 'a') * CELLS_PER_VARIABLE + m};
     return width;
   }
   int32_t n = 0;
   int32_t width = 1;
   if (is_digit(t[1])) width += parse_number(t + 1, &n);
   if (n >= CELLS_PER_VARIABLE) return 0;  // "Error: Mem number" and a syntax error
-  *out = {FORM_CELL, base + n, 0};
+  *out = {CODE_LOAD_CELL, base + n, 0};
   return width;
 }
 
@@ -136,45 +128,60 @@ int32_t classify_variable(const char* t, OperandRecord* out) {
 int32_t classify_operand(const char* t, OperandRecord* out) {
   if (t[0] == '@') {
     if (t[1] != '(') {
-      *out = {FORM_POINTER, 0, 0};
+      *out = {CODE_LOAD_POINTER, 0, 0};
       return 1;
     }
     int32_t k = 0;
     int32_t taken = parse_number(t + 2, &k);
     if (taken > 0) {
-      *out = {FORM_POINTER_OFFSET, k, 0};
+      *out = {CODE_LOAD_POINTER_OFFSET, k, 0};
       return 2 + taken;
     }
     int32_t width = classify_variable(t + 2, out);
     if (width == 0) return 0;
-    out->form = out->form == FORM_CELL ? FORM_POINTER_CELL : FORM_POINTER_INDEXED;
+    out->form = out->form == CODE_LOAD_CELL ? CODE_LOAD_POINTER_CELL : CODE_LOAD_POINTER_INDEXED;
     return 2 + width;
   }
   if (t[0] == '-' || is_digit(t[0])) {
     int32_t value = 0;
     int32_t width = parse_number(t, &value);
-    *out = {FORM_CONSTANT, value, 0};
+    *out = {CODE_CONSTANT, value, 0};
     return width;
   }
   return classify_variable(t, out);
 }
 
-// Records each operand; the slot's value is the operand's register.
+// Records each operand; the slot's value is the operand's register. Reads
+// have no side effects and the memory does not change during an evaluation,
+// so an operand written twice is read once.
 struct ClassifyOperand {
   int32_t count = 0;
   bool operator()(const char* t, int32_t* value, int32_t* width) {
-    *width = classify_operand(t, &g_operands[count]);
+    OperandRecord& o = g_operands[count];
+    *width = classify_operand(t, &o);
     if (*width == 0) return false;
+    for (int32_t k = 0; k < count; k++) {
+      const OperandRecord& seen = g_operands[k];
+      if (seen.form == o.form && seen.cell == o.cell && seen.index_cell == o.index_cell) {
+        *value = 1 + k;
+        return true;
+      }
+    }
     *value = 1 + count++;
     return true;
   }
 };
 
-// Records each operator step; the result goes to a fresh register.
+// Records each operator step; the result goes to a fresh register, unless
+// the same operator was applied to the same registers before.
 struct RecordStep {
   int32_t count = 0;
   bool is_full = false;
   int32_t operator()(int32_t kind, int32_t a, int32_t b) {
+    for (int32_t k = 0; k < count; k++) {
+      const ReductionStep& seen = g_reduction[k];
+      if (seen.kind == kind && seen.a == a && seen.b == b) return FIRST_STEP_REGISTER + k;
+    }
     if (count == MAX_EXPRESSION_STEPS) {
       is_full = true;
       return 0;
@@ -208,6 +215,13 @@ inline bool offset_cell(int32_t mem_ptr, int32_t k, int32_t* cell) {
   return is_in_memory(*cell);
 }
 
+// An operator instruction, with its kind fixed so that apply_operator
+// reduces to the one operation.
+template <int32_t KIND>
+inline void step(const Instruction* in, int32_t* r) {
+  r[in->target] = apply_operator(KIND, r[in->a], r[in->b]);
+}
+
 }  // namespace
 
 int32_t compile_expression(const char* expression) {
@@ -221,9 +235,9 @@ int32_t compile_expression(const char* expression) {
   if (record.is_full) return NO_COMPILED_EXPRESSION;
   int32_t operand_count = classify.count;
   int32_t step_count = record.count;
-  // Room for the worst case: every operand loaded, every step kept, one
-  // register for each and for 0.
-  if (g_load_count + operand_count > LOAD_ROOM || g_step_count + step_count > STEP_ROOM ||
+  // Room for the worst case: every operand loaded, every step kept, the
+  // return; one register for each and for 0.
+  if (g_code_count + operand_count + step_count + 1 > CODE_ROOM ||
       g_register_count + 1 + operand_count + step_count > REGISTER_ROOM) {
     return NO_COMPILED_EXPRESSION;
   }
@@ -238,9 +252,9 @@ int32_t compile_expression(const char* expression) {
   g_is_constant[0] = true;
   g_constant[0] = 0;
   for (int32_t i = 0; i < operand_count; i++) {
-    if (g_operands[i].form == FORM_CONSTANT) {
+    if (g_operands[i].form == CODE_CONSTANT) {
       g_is_constant[1 + i] = true;
-      g_constant[1 + i] = g_operands[i].a;
+      g_constant[1 + i] = g_operands[i].cell;
     }
   }
   for (int32_t k = 0; k < step_count; k++) {
@@ -261,85 +275,87 @@ int32_t compile_expression(const char* expression) {
   }
 
   CompiledExpression& e = g_expressions[g_expression_count];
-  e.first_load = g_load_count;
-  e.first_step = g_step_count;
+  e.first_instruction = g_code_count;
   e.first_register = g_register_count;
+  Instruction* code = g_code + g_code_count;
   int32_t register_count = 0;
   // Every operand that can be refused is read, used or not: its check decides
   // whether the compiled form may run at all.
-  int32_t load_count = 0;
   for (int32_t i = 0; i < operand_count; i++) {
     const OperandRecord& o = g_operands[i];
-    if (o.form == FORM_CONSTANT || (o.form == FORM_CELL && !g_is_live[1 + i])) continue;
+    if (o.form == CODE_CONSTANT || (o.form == CODE_LOAD_CELL && !g_is_live[1 + i])) continue;
     int32_t target = rename(1 + i, e.first_register, &register_count);
-    g_loads[e.first_load + load_count++] = {o.form, static_cast<uint16_t>(target), o.a, o.b};
+    *code++ = {o.form, static_cast<uint16_t>(target), 0, 0, o.cell, o.index_cell};
   }
-  int32_t kept = 0;
   for (int32_t k = 0; k < step_count; k++) {
     int32_t target = FIRST_STEP_REGISTER + k;
     if (!g_is_live[target] || g_is_constant[target]) continue;
     const ReductionStep& s = g_reduction[k];
-    Step& step = g_steps[e.first_step + kept++];
-    step.kind = static_cast<uint8_t>(s.kind);
-    step.a = static_cast<uint16_t>(rename(s.a, e.first_register, &register_count));
-    step.b = static_cast<uint16_t>(rename(s.b, e.first_register, &register_count));
-    step.target = static_cast<uint16_t>(rename(target, e.first_register, &register_count));
+    uint16_t a = static_cast<uint16_t>(rename(s.a, e.first_register, &register_count));
+    uint16_t b = static_cast<uint16_t>(rename(s.b, e.first_register, &register_count));
+    uint16_t t = static_cast<uint16_t>(rename(target, e.first_register, &register_count));
+    *code++ = {static_cast<uint8_t>(s.kind), t, a, b, 0, 0};
   }
-  e.result = rename(result, e.first_register, &register_count);
-  e.load_count = load_count;
-  e.step_count = kept;
-  g_load_count += load_count;
-  g_step_count += kept;
+  uint16_t value = static_cast<uint16_t>(rename(result, e.first_register, &register_count));
+  *code++ = {CODE_RETURN, 0, value, 0, 0, 0};
+  g_code_count = static_cast<int32_t>(code - g_code);
   g_register_count += register_count;
   return g_expression_count++;
 }
 
 bool run_compiled_expression(const InterpState* state, int32_t id, int32_t* value) {
   if (id < 0 || id >= g_expression_count) return false;
-  const CompiledExpression& e = g_expressions[id];
-  int32_t* r = g_registers + e.first_register;
+  const Instruction* in = g_code + g_expressions[id].first_instruction;
+  int32_t* r = g_registers + g_expressions[id].first_register;
   const int32_t* mem = state->mem;
-  const Load* load = g_loads + e.first_load;
-  for (int32_t i = 0; i < e.load_count; i++, load++) {
+  // One dispatch per instruction.
+  for (;; in++) {
     int32_t cell = 0;
-    switch (load->form) {
-      case FORM_CELL: cell = load->a; break;
-      case FORM_INDEXED:
-        if (!indexed_cell(mem, load->a, load->b, &cell)) return false;
+    switch (in->code) {
+      case TOKEN_PRODUCT: step<TOKEN_PRODUCT>(in, r); continue;
+      case TOKEN_QUOTIENT: step<TOKEN_QUOTIENT>(in, r); continue;
+      case TOKEN_REMAINDER: step<TOKEN_REMAINDER>(in, r); continue;
+      case TOKEN_SUM: step<TOKEN_SUM>(in, r); continue;
+      case TOKEN_DIFFERENCE: step<TOKEN_DIFFERENCE>(in, r); continue;
+      case TOKEN_LESS: step<TOKEN_LESS>(in, r); continue;
+      case TOKEN_GREATER: step<TOKEN_GREATER>(in, r); continue;
+      case TOKEN_LESS_EQUAL: step<TOKEN_LESS_EQUAL>(in, r); continue;
+      case TOKEN_GREATER_EQUAL: step<TOKEN_GREATER_EQUAL>(in, r); continue;
+      case TOKEN_EQUAL: step<TOKEN_EQUAL>(in, r); continue;
+      case TOKEN_NOT_EQUAL: step<TOKEN_NOT_EQUAL>(in, r); continue;
+      case TOKEN_AND: step<TOKEN_AND>(in, r); continue;
+      case TOKEN_OR: step<TOKEN_OR>(in, r); continue;
+      case CODE_LOAD_CELL: r[in->target] = mem[in->cell]; continue;
+      case CODE_LOAD_INDEXED:
+        if (!indexed_cell(mem, in->cell, in->index_cell, &cell)) return false;
         break;
-      case FORM_POINTER:
+      case CODE_LOAD_POINTER:
         // The pointer stays within the memory while a program runs; the
         // evaluator is left to whatever breaks that.
         cell = state->mem_ptr;
         if (!is_in_memory(cell)) return false;
         break;
-      case FORM_POINTER_OFFSET:
-        if (!offset_cell(state->mem_ptr, load->a, &cell)) return false;
+      case CODE_LOAD_POINTER_OFFSET:
+        if (!offset_cell(state->mem_ptr, in->cell, &cell)) return false;
         break;
-      case FORM_POINTER_CELL:
-        if (!offset_cell(state->mem_ptr, mem[load->a], &cell)) return false;
+      case CODE_LOAD_POINTER_CELL:
+        if (!offset_cell(state->mem_ptr, mem[in->cell], &cell)) return false;
         break;
-      case FORM_POINTER_INDEXED: {
+      case CODE_LOAD_POINTER_INDEXED: {
         int32_t inner = 0;
-        if (!indexed_cell(mem, load->a, load->b, &inner)) return false;
+        if (!indexed_cell(mem, in->cell, in->index_cell, &inner)) return false;
         if (!offset_cell(state->mem_ptr, mem[inner], &cell)) return false;
         break;
       }
+      case CODE_RETURN: *value = r[in->a]; return true;
       default: return false;
     }
-    r[load->target] = mem[cell];
+    r[in->target] = mem[cell];
   }
-  const Step* step = g_steps + e.first_step;
-  for (int32_t k = 0; k < e.step_count; k++, step++) {
-    r[step->target] = apply_operator(step->kind, r[step->a], r[step->b]);
-  }
-  *value = r[e.result];
-  return true;
 }
 
 void forget_compiled_expressions() {
   g_expression_count = 0;
-  g_load_count = 0;
-  g_step_count = 0;
+  g_code_count = 0;
   g_register_count = 0;
 }

@@ -109,6 +109,9 @@ TEST_F(ExprCompileTest, AgreesWithTheEvaluatorOnEveryMemoryState) {
       {"2<3<1", true}, {"1<2==1", true}, {"3<=3", true}, {"4>=5", true}, {"5>4", true},
       {"x!=2", true}, {"x==10", true}, {"1||0&&0", true}, {"0&&0||1", true}, {"x&&y||0", true},
       {"x+y*3-x3/2%5<y==1!=0&&1||x>=y3<=x12>0", true}, {"(x+y3*3)%1000", true},
+      // operands and steps written twice are read and done once
+      {"(x*3+x/5)%7+1", true}, {"x(y-2*k*x(y", true}, {"(x+1)*(x+1)-(1+x)", true},
+      {"@(3+@(3+x(y3*x(y3", true},
       // groups nested, unmatched, empty; blanks
       {"((2))", true}, {"2*(3+4", true}, {"2*(3+(4-x))*2", true}, {"1+2)*5", true}, {")5", true},
       {"()", true}, {"(((", true}, {")))", true}, {"((x)", true}, {" 1 + x ", true}, {"", true},
