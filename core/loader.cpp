@@ -58,28 +58,36 @@ void blank_comments(InterpState* state) {
   state->pos = 0;
 }
 
+// One pass with a read position r ahead of a write position w: the bytes
+// that stay are copied down once, so the pass is linear in the text however
+// many blank runs it holds. Every test looks at the text ahead of r, which is
+// still the text as pass 1 left it, so skip_past scans from r with `length`
+// still the end of that text.
 void remove_blanks(InterpState* state) {
   char* t = state->program;
-  int32_t i = 0;
-  while (i < state->length) {
-    char c = t[i];
+  const int32_t end = state->length;
+  int32_t r = 0;
+  int32_t w = 0;
+  while (r < end) {
+    char c = t[r];
     if (c >= 'A' && c <= 'Z') {
-      state->pos = i;
-      if (!state->skip_past(';')) return;
-      i = state->pos;
+      // A command statement stays whole, up to its ';' or, without one, up
+      // to the end of the text, where the pass ends.
+      state->pos = r;
+      int32_t stop = state->skip_past(';') ? state->pos : end;
+      std::memmove(t + w, t + r, static_cast<size_t>(stop - r));
+      w += stop - r;
+      r = stop;
     } else if (c == ' ') {
-      int32_t j = i;
-      while (j < state->length && (t[j] == ' ' || t[j] == ';')) j++;
-      if (j >= state->length) {
-        state->length = i;
-        return;
-      }
-      std::memmove(t + i, t + j, static_cast<size_t>(state->length - j));
-      state->length -= j - i;
+      // A run of blanks and ';' goes, wherever it stands; at the end of the
+      // text it cuts the text there.
+      while (r < end && (t[r] == ' ' || t[r] == ';')) r++;
     } else {
-      i += 1;
+      t[w++] = c;
+      r++;
     }
   }
+  state->length = w;
 }
 
 // Writes the cleaned text beside the program file: truncate an existing
