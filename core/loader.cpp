@@ -92,7 +92,12 @@ void remove_blanks(InterpState* state) {
 
 // Writes the cleaned text beside the program file: truncate an existing
 // "tmp_<name>.txt", else create it new. -1 when neither works or the path
-// does not fit its room.
+// does not fit its room (a name or path that no file system takes, since the
+// program file itself was opened by that path). No box is shown for a failure,
+// but the platform tells the user on standard error: a run that ends before
+// its first statement, or a cleaned file that holds less than the text in
+// which the error positions count, would otherwise go unexplained. A short
+// write does not stop the run: the program runs from memory.
 static int32_t write_cleaned_file(const InterpState* state, const char* path) {
   int32_t folder = split_folder_and_name(path);
   const char* name = path + folder;
@@ -105,8 +110,13 @@ static int32_t write_cleaned_file(const InterpState* state, const char* path) {
                 cleaned_name);
   int handle = sys_create_file(cleaned_path, OPEN_TRUNCATE_EXISTING);
   if (handle < 0) handle = sys_create_file(cleaned_path, OPEN_CREATE_NEW);
-  if (handle < 0) return -1;
-  sys_write_file(handle, state->program, state->length);  // a short write goes unnoticed
+  if (handle < 0) {
+    sys_report_file_failure(cleaned_path);
+    return -1;
+  }
+  if (sys_write_file(handle, state->program, state->length) != state->length) {
+    sys_report_file_failure(cleaned_path);
+  }
   sys_close_file(handle);
   return 0;
 }

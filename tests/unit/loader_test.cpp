@@ -1,5 +1,7 @@
 // Reading, cleaning and the cleaned file.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <random>
@@ -71,12 +73,24 @@ TEST_F(LoaderTest, Failures) {
   EXPECT_EQ(state->error, 0);
 }
 
-TEST_F(LoaderTest, UnwritableCleanedFileFailsWithoutAMessage) {
+TEST_F(LoaderTest, UnwritableCleanedFileFailsWithoutABoxButSaysWhy) {
   // A folder of that name can be neither truncated nor created, even by root.
   mkdir((dir + "tmp_prog.txt.txt").c_str(), 0755);
   EXPECT_EQ(load("x = 1"), -1);
   EXPECT_TRUE(fake().boxes.empty());
   EXPECT_EQ(state->length, 3);  // the cleaned length stays
+  EXPECT_EQ(fake().calls.back(), "report_file_failure tmp_prog.txt.txt: Is a directory");
+}
+
+TEST_F(LoaderTest, NamedPipeWithAReaderIsNoPlaceForTheCleanedText) {
+  ASSERT_EQ(mkfifo((dir + "tmp_prog.txt.txt").c_str(), 0644), 0);
+  int reader = open((dir + "tmp_prog.txt.txt").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  EXPECT_EQ(load("x = 1"), -1);
+  char byte;
+  EXPECT_EQ(read(reader, &byte, 1), 0);  // nothing was written into it
+  close(reader);
+  EXPECT_EQ(fake().calls.back(), "report_file_failure tmp_prog.txt.txt: not a regular file");
 }
 
 TEST_F(LoaderTest, CleanedFileIsTruncatedAndLiesBesideTheProgram) {
