@@ -65,7 +65,9 @@ static void fail_init(const char* what) {
 // kit_init these signals keep their default action, as SIGINT and SIGTERM do
 // before SDL starts: nothing has been written then. A signal that was ignored
 // when the kit started (nohup, a background job's SIGQUIT) stays ignored, as
-// SDL leaves an ignored SIGINT alone.
+// SDL leaves an ignored SIGINT alone. The handler stays after kit_end: a
+// signal during the teardown must not cut short the process's exit, which
+// writes the data file's buffer out.
 static volatile sig_atomic_t g_has_stop_signal = 0;
 static const int STOP_SIGNALS[] = {SIGHUP, SIGQUIT};
 
@@ -86,18 +88,9 @@ static void catch_stop_signals() {
   }
 }
 
-static void release_stop_signals() {
-  for (int sig : STOP_SIGNALS) {
-    struct sigaction old {};
-    if (sigaction(sig, nullptr, &old) == 0 && (old.sa_flags & SA_SIGINFO) == 0 &&
-        old.sa_handler == note_stop_signal)
-      signal(sig, SIG_DFL);
-  }
-}
-
 // True once the window has been closed or a stop signal has come; both are
-// kept until kit_end, so a close seen anywhere (a pump, a flip, a frame wait)
-// is reported by the next kit_process_messages.
+// kept for the rest of the run, so a close seen anywhere (a pump, a flip, a
+// frame wait) is reported by the next kit_process_messages.
 static bool has_stopped() {
   if (g_has_stop_signal != 0) g_kit.has_closed = true;
   return g_kit.has_closed;
@@ -151,7 +144,6 @@ int kit_init() {
 }
 
 void kit_end() {
-  release_stop_signals();
   sdl_audio_close();
   sdl_release_fonts();
   sdl_release_images();

@@ -17,16 +17,8 @@ class CleanedFileE2eTest : public E2eTest {
   // Runs "./qorvel name" headless, with the command prefix before it; the
   // standard error lands in err.
   RunResult run_keeping_stderr(const std::string& name, const std::string& prefix = "") {
-    std::string cmd = "cd '" + dir + "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " + prefix +
-                      " timeout 60 ./qorvel '" + name + "' < /dev/null 2> err.txt";
-    RunResult r;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (p == nullptr) return r;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    int raw = pclose(p);
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    RunResult r = run_command("cd '" + dir + "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " +
+                              prefix + " timeout 60 ./qorvel '" + name + "' < /dev/null 2> err.txt");
     err = read_file("err.txt");
     return r;
   }
