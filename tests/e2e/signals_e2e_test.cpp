@@ -151,6 +151,16 @@ TEST_F(SignalsE2eTest, StopSignalsEndTheRunThroughTheTeardown) {
   }
 }
 
+TEST_F(SignalsE2eTest, AFrameWaitWithoutASignalKeepsItsLength) {
+  // Three waits of 250 ms before the box: however the wait watches for a
+  // close or a signal, it must not come back early.
+  double started = seconds_now();
+  start("GW250; GF; GF; GF; D1;");
+  ASSERT_TRUE(read_until("1\n"));
+  EXPECT_GE(seconds_now() - started, 0.75);
+  expect_normal_end(wait_end(20));
+}
+
 TEST_F(SignalsE2eTest, BoxesIntoAPipeWhoseReaderHasGone) {
   // As with '| head -c 1': the reader takes one byte and goes; the boxes
   // after it are not shown, and the run goes on to write its fourth cell.
