@@ -41,9 +41,12 @@
 #include "platform/sdl/sdl_internal.h"
 
 // fontconfig keeps a little of its configuration for the process's life;
-// the suppression file beside valgrind's names it.
+// the suppression file beside valgrind's names it. Leaks are looked for
+// after the inputs, not at the process's end: the teardown unloads the GL
+// driver, whose own allocations then show as leaks of unknown origin.
 extern "C" const char* __lsan_default_options() {
-  return "suppressions=" QORVEL_SOURCE_DIR "/scripts/lsan.supp:print_suppressions=0";
+  return "suppressions=" QORVEL_SOURCE_DIR
+         "/scripts/lsan.supp:print_suppressions=0:leak_check_at_exit=0";
 }
 
 namespace {
@@ -129,11 +132,11 @@ void write_assets() {
   SDL_Rect hole{2, 1, 3, 3};
   SDL_FillRect(rgb, &hole, SDL_MapRGB(rgb->format, 0, 0, 0));
   save_png(rgb, "dt/G1.png");
-  // G2: a palette without black and with a see-through entry.
+  // G2: a palette without black, with a see-through and a half-through entry.
   SDL_Surface* indexed = SDL_CreateRGBSurfaceWithFormat(0, 4, 4, 8, SDL_PIXELFORMAT_INDEX8);
-  SDL_Color colors[2] = {{10, 20, 30, 255}, {200, 100, 0, 0}};
-  SDL_SetPaletteColors(indexed->format->palette, colors, 0, 2);
-  for (int i = 0; i < 16; i++) static_cast<uint8_t*>(indexed->pixels)[(i / 4) * indexed->pitch + i % 4] = i & 1;
+  SDL_Color colors[3] = {{10, 20, 30, 255}, {200, 100, 0, 0}, {0, 200, 100, 128}};
+  SDL_SetPaletteColors(indexed->format->palette, colors, 0, 3);
+  for (int i = 0; i < 16; i++) static_cast<uint8_t*>(indexed->pixels)[(i / 4) * indexed->pitch + i % 4] = i % 3;
   save_png(indexed, "dt/G2.png");
   // G3: a PNG cut inside its header chunk.
   static const uint8_t cut_png[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R', 0, 0};
@@ -232,6 +235,8 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
   kit_draw_to_back_buffer();
   kit_clear_screen();
   g_loaded_images = count_loaded_images();
+  // The teardown runs when the fuzzer ends, watched by the address sanitizer.
+  std::atexit(kit_end);
   if (g_loaded_images != 3 || g_font <= 0 || g_sounds[0] < 0 || g_sounds[2] >= 0) {
     std::fprintf(stderr, "sdl_fuzzer: the assets did not load as made (%d images, font %d)\n",
                  g_loaded_images, g_font);
