@@ -56,12 +56,13 @@ static const char* const TABLE_FILES[] = {
 };
 static const char* const TABLE_0_LINES[] = {"first $", "", "third \x82\xa0 $ and \x81$",
                                             "last\\nline"};
+static const char* const TABLE_1_LINES[] = {nullptr};
 static const char* const TABLE_2_LINES[] = {"$$", "$", "\x82"};
 
 const char* const* fuzz_fixture_table(int n, int* count) {
   switch (n) {
     case 0: *count = 4; return TABLE_0_LINES;
-    case 1: *count = 0; return TABLE_0_LINES;  // no line of it is read
+    case 1: *count = 0; return TABLE_1_LINES;
     case 2: *count = 3; return TABLE_2_LINES;
     default: *count = 0; return nullptr;
   }
@@ -177,7 +178,7 @@ void fuzz_start_patience() { clock_gettime(CLOCK_MONOTONIC_COARSE, &g_run_start)
 bool fuzz_is_out_of_patience() {
   timespec now;
   clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
-  return now.tv_sec - g_run_start.tv_sec > FUZZ_PATIENCE_SECONDS ||
-         (now.tv_sec - g_run_start.tv_sec == FUZZ_PATIENCE_SECONDS &&
-          now.tv_nsec >= g_run_start.tv_nsec);
+  int64_t elapsed_ns = (now.tv_sec - g_run_start.tv_sec) * INT64_C(1000000000) +
+                       (now.tv_nsec - g_run_start.tv_nsec);
+  return elapsed_ns >= FUZZ_PATIENCE_SECONDS * INT64_C(1000000000);
 }

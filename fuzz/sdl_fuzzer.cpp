@@ -1,5 +1,6 @@
 // Fuzz target: programs run through the real SDL2 backend, headless (the
-// offscreen video driver with SDL's software renderer, the dummy audio
+// offscreen video driver, drawing through OpenGL in software where Mesa is
+// there and through SDL's own software renderer elsewhere; the dummy audio
 // driver), against a dt/ of small images and sounds that the harness makes:
 // images with and without alpha, a palette one, a corrupt one; a sound in
 // WAV form, a corrupt sound and music, and the examples' Ogg and MP3 where
