@@ -12,6 +12,20 @@
 // as the images of the classic kit do.
 static std::vector<SDL_Texture*> g_image_textures;
 
+// SDL keeps drawing in a queue until the picture is presented or read back,
+// and a program may draw for as long as it likes before it flips: without a
+// bound the queue takes gigabytes, and ending the run replays all of it. So
+// the queue is run after every DRAWINGS_PER_FLUSH drawings, which holds it to
+// a few hundred kilobytes; the picture is the same, only drawn sooner.
+constexpr int DRAWINGS_PER_FLUSH = 1024;
+static int g_unflushed_drawings = 0;
+
+void sdl_count_drawing() {
+  if (++g_unflushed_drawings < DRAWINGS_PER_FLUSH) return;
+  g_unflushed_drawings = 0;
+  SDL_RenderFlush(g_kit.renderer);
+}
+
 void kit_draw_to_back_buffer() {
   if (g_kit.renderer != nullptr) SDL_SetRenderTarget(g_kit.renderer, g_kit.back_buffer);
 }
@@ -21,6 +35,7 @@ void kit_clear_screen() {
   // Clearing ignores the blending: the screen becomes plain black.
   SDL_SetRenderDrawColor(g_kit.renderer, 0, 0, 0, 255);
   SDL_RenderClear(g_kit.renderer);
+  sdl_count_drawing();
 }
 
 KitColor kit_color(int red, int green, int blue) {
@@ -47,6 +62,7 @@ void kit_draw_pixel(int x, int y, KitColor color) {
     return;
   use_color(color);
   SDL_RenderDrawPoint(g_kit.renderer, x, y);
+  sdl_count_drawing();
 }
 
 void kit_draw_box(int x1, int y1, int x2, int y2, KitColor color, bool filled) {
@@ -63,13 +79,14 @@ void kit_draw_box(int x1, int y1, int x2, int y2, KitColor color, bool filled) {
     SDL_Rect rect{static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),
                   static_cast<int>(bottom - top)};
     SDL_RenderFillRect(g_kit.renderer, &rect);
-    return;
+  } else {
+    // An outline keeps the same extent: the columns x1..x2-1 and rows y1..y2-1.
+    if (x2 <= x1 || y2 <= y1) return;
+    SDL_Rect rect{x1, y1, static_cast<int>(static_cast<int64_t>(x2) - x1),
+                  static_cast<int>(static_cast<int64_t>(y2) - y1)};
+    SDL_RenderDrawRect(g_kit.renderer, &rect);
   }
-  // An outline keeps the same extent: the columns x1..x2-1 and rows y1..y2-1.
-  if (x2 <= x1 || y2 <= y1) return;
-  SDL_Rect rect{x1, y1, static_cast<int>(static_cast<int64_t>(x2) - x1),
-                static_cast<int>(static_cast<int64_t>(y2) - y1)};
-  SDL_RenderDrawRect(g_kit.renderer, &rect);
+  sdl_count_drawing();
 }
 
 // True when the image brings transparency of its own: an alpha channel, a
@@ -114,6 +131,7 @@ void kit_draw_image(int x, int y, int image, bool transparent) {
   SDL_SetTextureBlendMode(texture, transparent ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
   SDL_SetTextureAlphaMod(texture, g_kit.is_blending ? g_kit.blend_alpha : 255);
   SDL_RenderCopy(g_kit.renderer, texture, nullptr, &target);
+  sdl_count_drawing();
 }
 
 void sdl_release_images() {

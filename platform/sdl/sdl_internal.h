@@ -39,6 +39,10 @@ void sdl_audio_close();
 // length written.
 int sdl_sjis_to_utf8(const char* text, int count, char* out, int room);
 
+// Notes one drawing queued with the renderer (sdl_draw.cpp); every so many,
+// SDL's queue is run, so that drawing without a flip keeps memory bounded.
+void sdl_count_drawing();
+
 // Releases every image, font and cached text; kit_end calls these before the
 // renderer goes.
 void sdl_release_images();

@@ -201,6 +201,7 @@ int kit_draw_text(int x, int y, const char* text, int byte_count, KitColor color
   SDL_SetTextureAlphaMod(entry.texture, g_kit.is_blending ? g_kit.blend_alpha : 255);
   SDL_Rect target{x, y, entry.w, entry.h};
   SDL_RenderCopy(g_kit.renderer, entry.texture, nullptr, &target);
+  sdl_count_drawing();
   return 0;
 }
 
