@@ -65,6 +65,45 @@ void kit_draw_pixel(int x, int y, KitColor color) {
   sdl_count_drawing();
 }
 
+// True when the renderer draws with the CPU into plain memory: SDL's own
+// software renderer, the one of a machine without a GPU driver.
+static bool is_software_renderer() {
+  static SDL_Renderer* known = nullptr;  // the renderer that is_software describes
+  static bool is_software = false;
+  if (known != g_kit.renderer) {
+    SDL_RendererInfo info;
+    is_software = SDL_GetRendererInfo(g_kit.renderer, &info) == 0 &&
+                  (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    known = g_kit.renderer;
+  }
+  return is_software;
+}
+
+// The software renderer fills an opaque rectangle with SDL_FillRect, which
+// writes every row of 16 pixels or more with streaming stores that bypass the
+// cache: for a small box, whose rows are short and land on lines the cache
+// holds, that costs several times the fill itself. Rows of at most
+// STRIP_WIDTH pixels are written with plain stores, so a narrow box is filled
+// as strips side by side; each pixel still gets the one colour, so the picture
+// is the same. From STRIPS_BELOW pixels on a row is long enough for streaming
+// to pay, and a box as wide as the screen is filled as one run of rows.
+// Blended fills never stream, and another renderer fills on the GPU.
+constexpr int STRIP_WIDTH = 15;
+constexpr int STRIPS_BELOW = 256;
+
+static void fill_rect(int x, int y, int w, int h) {
+  if (g_kit.is_blending || w >= STRIPS_BELOW || w == g_kit.width || !is_software_renderer()) {
+    SDL_Rect rect{x, y, w, h};
+    SDL_RenderFillRect(g_kit.renderer, &rect);
+    return;
+  }
+  SDL_Rect strips[(STRIPS_BELOW + STRIP_WIDTH - 1) / STRIP_WIDTH];
+  int count = 0;
+  for (int left = x; left < x + w; left += STRIP_WIDTH)
+    strips[count++] = SDL_Rect{left, y, SDL_min(STRIP_WIDTH, x + w - left), h};
+  SDL_RenderFillRects(g_kit.renderer, strips, count);
+}
+
 void kit_draw_box(int x1, int y1, int x2, int y2, KitColor color, bool filled) {
   if (g_kit.renderer == nullptr) return;
   // A far corner at, left of or above the near corner leaves nothing to
@@ -76,9 +115,8 @@ void kit_draw_box(int x1, int y1, int x2, int y2, KitColor color, bool filled) {
   use_color(color);
   if (filled) {
     if (right <= left || bottom <= top) return;
-    SDL_Rect rect{static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),
-                  static_cast<int>(bottom - top)};
-    SDL_RenderFillRect(g_kit.renderer, &rect);
+    fill_rect(static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),
+              static_cast<int>(bottom - top));
   } else {
     // An outline keeps the same extent: the columns x1..x2-1 and rows y1..y2-1.
     if (x2 <= x1 || y2 <= y1) return;
