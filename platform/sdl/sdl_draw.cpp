@@ -3,6 +3,7 @@
 // render target is the back buffer throughout, except inside a flip.
 #include <SDL_image.h>
 
+#include <cstdio>
 #include <vector>
 
 #include "platform/platform.h"
@@ -138,10 +139,41 @@ static bool has_own_transparency(SDL_Surface* surface) {
   return false;
 }
 
+void sdl_max_texture_size(int* width, int* height) {
+  SDL_RendererInfo info;
+  if (g_kit.renderer == nullptr || SDL_GetRendererInfo(g_kit.renderer, &info) != 0)
+    info.max_texture_width = info.max_texture_height = 0;
+  // A renderer that names no limit still gets one: 16384 pixels on a side is
+  // far past any screen, and such an image already takes a gigabyte.
+  *width = info.max_texture_width > 0 ? info.max_texture_width : 16384;
+  *height = info.max_texture_height > 0 ? info.max_texture_height : 16384;
+}
+
+// An image larger than a texture may be is left out, as a missing one is, with
+// a line that says why: decoding it would take gigabytes for nothing, and
+// whether that succeeds would depend on the machine.
+static bool is_too_large(const char* path, int64_t width, int64_t height) {
+  int max_w = 0, max_h = 0;
+  sdl_max_texture_size(&max_w, &max_h);
+  if (width <= max_w && height <= max_h) return false;
+  std::fprintf(stderr, "qorvel: %s: %lld x %lld pixels, more than the %d x %d an image may have; not loaded\n",
+               path, static_cast<long long>(width), static_cast<long long>(height), max_w, max_h);
+  return true;
+}
+
 int kit_load_image(const char* path) {
   if (g_kit.renderer == nullptr) return -1;
+  // The size is read from the header where the format allows, before the
+  // decoder allocates; other formats are checked once decoded.
+  int64_t header_w = 0, header_h = 0;
+  if (sdl_image_header_size(path, &header_w, &header_h) && is_too_large(path, header_w, header_h))
+    return -1;
   SDL_Surface* surface = IMG_Load(path);
   if (surface == nullptr) return -1;
+  if (is_too_large(path, surface->w, surface->h)) {
+    SDL_FreeSurface(surface);
+    return -1;
+  }
   // Without transparency of its own, pure black is see-through. The key is
   // set on a true-colour copy: in a palette without black, the nearest entry
   // would stand in for it and vanish.

@@ -43,6 +43,14 @@ int sdl_sjis_to_utf8(const char* text, int count, char* out, int room);
 // SDL's queue is run, so that drawing without a flip keeps memory bounded.
 void sdl_count_drawing();
 
+// The largest texture the renderer takes, in pixels on each side.
+void sdl_max_texture_size(int* width, int* height);
+
+// The pixel size that an image file's header gives, read without decoding it
+// (sdl_image_size.cpp); false when the file cannot be read, its format is not
+// one whose header is read here, or the header is cut short.
+bool sdl_image_header_size(const char* path, int64_t* width, int64_t* height);
+
 // Releases every image, font and cached text; kit_end calls these before the
 // renderer goes.
 void sdl_release_images();
