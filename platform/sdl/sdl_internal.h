@@ -70,3 +70,8 @@ void sdl_outer_to_screen(int outer_w, int outer_h, int w, int h, int ox, int oy,
 bool sdl_read_back_buffer(uint32_t* pixels, int room);
 // The SDL scancode that a DirectInput scan code is read from; 0 when unknown.
 SDL_Scancode sdl_scancode_of(int scan_code);
+// The font behind a handle of kit_create_font; nullptr when there is none.
+typedef struct _TTF_Font TTF_Font;
+TTF_Font* sdl_font(int handle);
+// The pixels that the textures of the text cache hold together.
+int64_t sdl_text_cache_pixels();
