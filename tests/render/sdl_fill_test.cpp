@@ -2,23 +2,17 @@
 // leave the very bytes that one SDL_RenderFillRect of the same rectangle
 // leaves: for every size, at the screen's edges, opaque and blended, over a
 // picture in which every pixel differs.
-#include <gtest/gtest.h>
-
 #include <climits>
 #include <vector>
 
-#include "platform/platform.h"
-#include "platform/sdl/sdl_internal.h"
+#include "tests/render/software_kit.h"
 
 namespace {
 
-class SdlFill : public ::testing::Test {
+class SdlFill : public SoftwareKit {
  protected:
   void SetUp() override {
-    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
-    kit_set_windowed(true);
-    ASSERT_EQ(kit_init(), 0) << SDL_GetError();
-    kit_draw_to_back_buffer();
+    SoftwareKit::SetUp();
     SDL_RendererInfo info;
     ASSERT_EQ(SDL_GetRendererInfo(g_kit.renderer, &info), 0);
     ASSERT_STREQ(info.name, "software");
@@ -34,19 +28,10 @@ class SdlFill : public ::testing::Test {
   }
   void TearDown() override {
     SDL_DestroyTexture(pattern);
-    kit_end();
+    SoftwareKit::TearDown();
   }
 
   void paint_pattern() { SDL_RenderCopy(g_kit.renderer, pattern, nullptr, nullptr); }
-
-  // Every byte of the back buffer, alpha included.
-  std::vector<uint32_t> bytes() {
-    std::vector<uint32_t> out(static_cast<size_t>(g_kit.width * g_kit.height));
-    EXPECT_EQ(SDL_RenderReadPixels(g_kit.renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, out.data(),
-                                   g_kit.width * 4),
-              0);
-    return out;
-  }
 
   SDL_Texture* pattern = nullptr;
 };

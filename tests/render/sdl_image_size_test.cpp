@@ -3,7 +3,6 @@
 // sizes no decoder should be asked for, and through kit_load_image, which
 // leaves out what a texture cannot hold.
 #include <SDL_image.h>
-#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -11,26 +10,31 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
-#include "platform/sdl/sdl_internal.h"
+#include "tests/render/software_kit.h"
 #include "tests/support/png_bytes.h"
 
 namespace {
 
-class ImageFiles : public ::testing::Test {
- protected:
-  void SetUp() override {
+// A temporary folder for the files of one test, removed after it.
+struct Folder {
+  Folder() {
     char pattern[] = "/tmp/qorvel_image_size_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
+    EXPECT_NE(mkdtemp(pattern), nullptr);
     dir = std::string(pattern) + "/";
   }
-  void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
-
+  ~Folder() { std::system(("rm -rf '" + dir + "'").c_str()); }
   std::string write(const std::string& name, const std::string& bytes) {
     std::ofstream(dir + name, std::ios::binary) << bytes;
     return dir + name;
   }
   std::string dir;
+};
+
+class ImageFiles : public ::testing::Test {
+ protected:
+  std::string write(const std::string& name, const std::string& bytes) { return folder.write(name, bytes); }
+  Folder folder;
+  const std::string& dir = folder.dir;
 };
 
 std::string le16(int v) { return {static_cast<char>(v), static_cast<char>(v >> 8)}; }
@@ -132,20 +136,10 @@ TEST_F(ImageFiles, HostileHeadersGiveTheSizeTheyClaim) {
   }
 }
 
-class ImageLimit : public ImageFiles {
+class ImageLimit : public SoftwareKit {
  protected:
-  void SetUp() override {
-    ImageFiles::SetUp();
-    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
-    kit_set_windowed(true);
-    ASSERT_EQ(kit_init(), 0) << SDL_GetError();
-    kit_draw_to_back_buffer();
-    kit_clear_screen();
-  }
-  void TearDown() override {
-    kit_end();
-    ImageFiles::TearDown();
-  }
+  std::string write(const std::string& name, const std::string& bytes) { return folder.write(name, bytes); }
+  Folder folder;
 };
 
 TEST_F(ImageLimit, ImagesBeyondATextureAreMissingAndTheRestDraw) {

@@ -3,28 +3,22 @@
 // texture made for it alone leaves, and the cache's textures stay within
 // their budget of pixels however long the texts.
 #include <SDL_ttf.h>
-#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
-#include "platform/sdl/sdl_internal.h"
+#include "tests/render/software_kit.h"
 
 namespace {
 
-class SdlTextCache : public ::testing::Test {
+class SdlTextCache : public SoftwareKit {
  protected:
   void SetUp() override {
-    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
-    kit_set_windowed(true);
-    ASSERT_EQ(kit_init(), 0) << SDL_GetError();
-    kit_draw_to_back_buffer();
+    SoftwareKit::SetUp();
     font = kit_create_font(nullptr, 16, 8);
     ASSERT_GT(font, 0);
   }
-  void TearDown() override { kit_end(); }
 
   // A background of all different pixels, so that a blend shows in every one.
   void paint_background() {
@@ -32,13 +26,6 @@ class SdlTextCache : public ::testing::Test {
     for (int y = 0; y < 480; y += 8)
       for (int x = 0; x < 640; x += 8)
         kit_draw_box(x, y, x + 8, y + 8, kit_color(x * 2, y, (x ^ y) & 0xFF), true);
-  }
-
-  // Every byte of the back buffer, alpha included.
-  std::vector<uint32_t> bytes() {
-    std::vector<uint32_t> out(640 * 480);
-    EXPECT_EQ(SDL_RenderReadPixels(g_kit.renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, out.data(), 640 * 4), 0);
-    return out;
   }
 
   // The text drawn as one texture made for it from the rendered surface.
