@@ -220,17 +220,33 @@ const Format FORMATS[] = {
     {IMG_isXV, nullptr},     {IMG_isWEBP, webp_size}, {IMG_isQOI, qoi_size},
 };
 
+// The first format whose test passes on source, or nullptr.
+const Format* format_of(SDL_RWops* source) {
+  for (const Format& format : FORMATS)
+    if (format.is(source)) return &format;
+  return nullptr;
+}
+
 }  // namespace
 
 bool sdl_image_header_size(const char* path, int64_t* width, int64_t* height) {
   SDL_RWops* file = SDL_RWFromFile(path, "rb");
   if (file == nullptr) return false;
-  bool is_known = false;
-  for (const Format& format : FORMATS) {
-    if (!format.is(file)) continue;
-    is_known = format.size != nullptr && format.size(file, width, height);
-    break;
-  }
+  // The tests and the headers read a few bytes at a time, each after a seek,
+  // and on a file every seek costs a system call or two: a thousand images
+  // at start-up took 40 ms more. So they read a copy of the file's start, and
+  // the file itself only where a header lies further in.
+  uint8_t start[4096];
+  size_t count = SDL_RWread(file, start, 1, sizeof start);
+  bool is_longer = count == sizeof start;
+  SDL_RWops* copy = SDL_RWFromConstMem(start, static_cast<int>(count));
+  const Format* format = copy != nullptr ? format_of(copy) : nullptr;
+  // A JPEG's test walks its segments up to the first scan, which may lie further.
+  if (format == nullptr && is_longer && SDL_RWseek(file, 0, RW_SEEK_SET) == 0) format = format_of(file);
+  bool is_known = format != nullptr && format->size != nullptr &&
+                  ((copy != nullptr && format->size(copy, width, height)) ||
+                   (is_longer && format->size(file, width, height)));
+  if (copy != nullptr) SDL_RWclose(copy);
   SDL_RWclose(file);
   return is_known;
 }

@@ -114,6 +114,15 @@ TEST_F(ImageFiles, HostileHeadersGiveTheSizeTheyClaim) {
                    std::string("\xFF\xFF", 2) + sof2 + std::string("\xFF\xDA", 2) + be16(12) +
                    std::string(10, '\0') + std::string("\xFF\xD9", 2),
        50000, 60000},
+      // Headers past the first 4,096 bytes, which are read from a copy.
+      {"jpeg after 6,000 bytes of metadata",
+       std::string("\xFF\xD8\xFF\xE1", 4) + be16(6002) + std::string(6000, 'x') + sof2 +
+           std::string("\xFF\xDA", 2) + be16(12) + std::string(10, '\0') + std::string("\xFF\xD9", 2),
+       50000, 60000},
+      {"tiff, directory at 8,000", std::string("II\x2A\x00\x40\x1F\x00\x00", 8) + std::string(7992, '\0') +
+                                       le16(2) + le16(256) + le16(3) + le32(1) + le16(20000) + le16(0) +
+                                       le16(257) + le16(4) + le32(1) + le32(70000) + std::string(8, '\0'),
+       20000, 70000},
       {"pnm with a comment", "P6\n# made by hand\n60000\t50000\n255\n" + std::string(16, '\0'), 60000, 50000},
       {"pnm, twenty digits", "P5 99999999999999999999 1 255\n" + std::string(16, '\0'), 99999999999LL, 1},
       {"pcx", std::string("\x0A\x05\x01\x08", 4) + le16(-32768) + le16(-100) + le16(32767) + le16(99) +
