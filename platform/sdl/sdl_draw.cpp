@@ -67,17 +67,19 @@ void kit_draw_pixel(int x, int y, KitColor color) {
 }
 
 // True when the renderer draws with the CPU into plain memory: SDL's own
-// software renderer, the one of a machine without a GPU driver.
+// software renderer, the one of a machine without a GPU driver. Asked once
+// per renderer; sdl_release_images forgets the answer with the renderer.
+static SDL_Renderer* g_known_renderer = nullptr;  // the renderer g_is_software describes
+static bool g_is_software = false;
+
 static bool is_software_renderer() {
-  static SDL_Renderer* known = nullptr;  // the renderer that is_software describes
-  static bool is_software = false;
-  if (known != g_kit.renderer) {
+  if (g_known_renderer != g_kit.renderer) {
     SDL_RendererInfo info;
-    is_software = SDL_GetRendererInfo(g_kit.renderer, &info) == 0 &&
-                  (info.flags & SDL_RENDERER_SOFTWARE) != 0;
-    known = g_kit.renderer;
+    g_is_software = SDL_GetRendererInfo(g_kit.renderer, &info) == 0 &&
+                    (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    g_known_renderer = g_kit.renderer;
   }
-  return is_software;
+  return g_is_software;
 }
 
 // The software renderer fills an opaque rectangle with SDL_FillRect, which
@@ -207,6 +209,7 @@ void kit_draw_image(int x, int y, int image, bool transparent) {
 void sdl_release_images() {
   for (SDL_Texture* texture : g_image_textures) SDL_DestroyTexture(texture);
   g_image_textures.clear();
+  g_known_renderer = nullptr;
 }
 
 bool sdl_read_back_buffer(uint32_t* pixels, int room) {

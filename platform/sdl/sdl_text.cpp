@@ -183,18 +183,19 @@ constexpr int MAX_TEXT_BYTES = 4096;  // a longer text draws its first 4096 byte
 
 // The pixel format that SDL_CreateTextureFromSurface gives a rendered text on
 // this renderer; the cache's textures take it, so that converting a text into
-// one leaves the very pixels that texture would have held.
+// one leaves the very pixels that texture would have held. Found once, from
+// a texture made and dropped for it; sdl_release_fonts forgets it with the
+// renderer.
+static Uint32 g_text_format = SDL_PIXELFORMAT_UNKNOWN;
+
 static Uint32 text_format(SDL_Surface* rendered) {
-  static SDL_Renderer* known = nullptr;  // the renderer that format describes
-  static Uint32 format = SDL_PIXELFORMAT_UNKNOWN;
-  if (known != g_kit.renderer || format == SDL_PIXELFORMAT_UNKNOWN) {
+  if (g_text_format == SDL_PIXELFORMAT_UNKNOWN) {
     SDL_Texture* probe = SDL_CreateTextureFromSurface(g_kit.renderer, rendered);
-    format = SDL_PIXELFORMAT_UNKNOWN;
-    if (probe != nullptr) SDL_QueryTexture(probe, &format, nullptr, nullptr, nullptr);
-    if (probe != nullptr) SDL_DestroyTexture(probe);  // never drawn: on no list
-    known = g_kit.renderer;
+    if (probe == nullptr) return SDL_PIXELFORMAT_UNKNOWN;
+    SDL_QueryTexture(probe, &g_text_format, nullptr, nullptr, nullptr);
+    SDL_DestroyTexture(probe);  // never drawn: on no list
   }
-  return format;
+  return g_text_format;
 }
 
 // Gives entry a texture that holds w x h: its own when that fits and is not
@@ -204,7 +205,7 @@ static bool make_room(CachedText& entry, Uint32 format, int w, int h) {
   sdl_max_texture_size(&max_w, &max_h);
   int width = MIN_TEXTURE_WIDTH;
   while (width < w && width < max_w / 2) width *= 2;
-  if (width < w) width = w;  // past the limit's last step: creating fails as it did
+  if (width < w) width = w;  // near the limit: the text's own width, which may not fit either
   if (entry.texture != nullptr && entry.texture_h == h && entry.texture_w >= w &&
       entry.texture_w <= 2 * width)
     return true;
@@ -325,5 +326,6 @@ void sdl_release_fonts() {
     return a->texture_made > b->texture_made;
   });
   for (int i = 0; i < count; i++) drop(*by_age[i]);
+  g_text_format = SDL_PIXELFORMAT_UNKNOWN;
   for (int handle = 1; handle <= FONT_SLOTS; handle++) kit_delete_font(handle);
 }
