@@ -158,7 +158,9 @@ static bool is_too_large(const char* path, int64_t width, int64_t height) {
   int max_w = 0, max_h = 0;
   sdl_max_texture_size(&max_w, &max_h);
   if (width <= max_w && height <= max_h) return false;
-  std::fprintf(stderr, "qorvel: %s: %lld x %lld pixels, more than the %d x %d an image may have; not loaded\n",
+  std::fprintf(stderr,
+               "qorvel: %s: %lld x %lld pixels, more than the %d x %d an image may have; "
+               "not loaded\n",
                path, static_cast<long long>(width), static_cast<long long>(height), max_w, max_h);
   return true;
 }

@@ -97,8 +97,8 @@ bool jpeg_size(SDL_RWops* file, int64_t* w, int64_t* h) {
     if (marker == 0xD9 || marker == 0xDA) return false;  // image data before any frame
     uint8_t s[7];
     if (!read_at(file, at, s, sizeof s)) return false;
-    bool is_frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 &&
-                    marker != 0xCC;
+    bool is_frame =
+        marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
     if (is_frame) {
       *h = be16(s + 3);
       *w = be16(s + 5);
@@ -205,19 +205,18 @@ bool qoi_size(SDL_RWops* file, int64_t* w, int64_t* h) {
 }
 
 struct Format {
-  int(SDLCALL* is)(SDL_RWops*);                // SDL_image's test of the content
+  int(SDLCALL* is)(SDL_RWops*);                  // SDL_image's test of the content
   bool (*size)(SDL_RWops*, int64_t*, int64_t*);  // nullptr: not read here
 };
 
 // SDL_image tries the formats in this order and decodes with the first whose
 // test passes, so the same test decides here which header to read.
 const Format FORMATS[] = {
-    {IMG_isAVIF, nullptr},   {IMG_isCUR, nullptr},   {IMG_isICO, nullptr},
-    {IMG_isBMP, bmp_size},   {IMG_isGIF, gif_size},  {IMG_isJPG, jpeg_size},
-    {IMG_isJXL, nullptr},    {IMG_isLBM, nullptr},   {IMG_isPCX, pcx_size},
-    {IMG_isPNG, png_size},   {IMG_isPNM, pnm_size},  {IMG_isSVG, nullptr},
-    {IMG_isTIF, tiff_size},  {IMG_isXCF, nullptr},   {IMG_isXPM, nullptr},
-    {IMG_isXV, nullptr},     {IMG_isWEBP, webp_size}, {IMG_isQOI, qoi_size},
+    {IMG_isAVIF, nullptr},   {IMG_isCUR, nullptr},   {IMG_isICO, nullptr},  {IMG_isBMP, bmp_size},
+    {IMG_isGIF, gif_size},   {IMG_isJPG, jpeg_size}, {IMG_isJXL, nullptr},  {IMG_isLBM, nullptr},
+    {IMG_isPCX, pcx_size},   {IMG_isPNG, png_size},  {IMG_isPNM, pnm_size}, {IMG_isSVG, nullptr},
+    {IMG_isTIF, tiff_size},  {IMG_isXCF, nullptr},   {IMG_isXPM, nullptr},  {IMG_isXV, nullptr},
+    {IMG_isWEBP, webp_size}, {IMG_isQOI, qoi_size},
 };
 
 // The first format whose test passes on source, or nullptr.
@@ -242,7 +241,8 @@ bool sdl_image_header_size(const char* path, int64_t* width, int64_t* height) {
   SDL_RWops* copy = SDL_RWFromConstMem(start, static_cast<int>(count));
   const Format* format = copy != nullptr ? format_of(copy) : nullptr;
   // A JPEG's test walks its segments up to the first scan, which may lie further.
-  if (format == nullptr && is_longer && SDL_RWseek(file, 0, RW_SEEK_SET) == 0) format = format_of(file);
+  if (format == nullptr && is_longer && SDL_RWseek(file, 0, RW_SEEK_SET) == 0)
+    format = format_of(file);
   bool is_known = format != nullptr && format->size != nullptr &&
                   ((copy != nullptr && format->size(copy, width, height)) ||
                    (is_longer && format->size(file, width, height)));

@@ -70,10 +70,10 @@ class RenderMemoryE2e : public E2eTest {
 TEST_F(RenderMemoryE2e, DrawingWithoutAFlipKeepsMemoryFlatAndSigtermEndsAtOnce) {
   write_file("dt/G0.png", png_bytes::png(8, 8, true));
   const char* programs[] = {
-      "[ GC; GB; c=1 c]",                              // screen fills
-      "x=3 y=4 x1=30 y1=20 r=255 [ GB; GP; c=1 c]",    // boxes and pixels
-      "[ GT1,1,\"x\"; c=1 c]",                         // one cached text
-      "[ G0,5,5; c=1 c]",                              // an image
+      "[ GC; GB; c=1 c]",                            // screen fills
+      "x=3 y=4 x1=30 y1=20 r=255 [ GB; GP; c=1 c]",  // boxes and pixels
+      "[ GT1,1,\"x\"; c=1 c]",                       // one cached text
+      "[ G0,5,5; c=1 c]",                            // an image
   };
   for (const char* program : programs) {
     SCOPED_TRACE(program);

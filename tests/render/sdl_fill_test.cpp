@@ -17,8 +17,8 @@ class SdlFill : public SoftwareKit {
     ASSERT_EQ(SDL_GetRendererInfo(g_kit.renderer, &info), 0);
     ASSERT_STREQ(info.name, "software");
     // A picture of all different pixels, so that a blend shows in every one.
-    pattern = SDL_CreateTexture(g_kit.renderer, SDL_PIXELFORMAT_ARGB8888,
-                                SDL_TEXTUREACCESS_STATIC, g_kit.width, g_kit.height);
+    pattern = SDL_CreateTexture(g_kit.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
+                                g_kit.width, g_kit.height);
     ASSERT_NE(pattern, nullptr);
     std::vector<uint32_t> pixels(static_cast<size_t>(g_kit.width * g_kit.height));
     for (size_t i = 0; i < pixels.size(); i++)
@@ -40,23 +40,33 @@ TEST_F(SdlFill, EveryBoxLeavesTheBytesOfOnePlainFill) {
   struct Box {
     int x1, y1, x2, y2;
   } boxes[] = {
-      {10, 20, 11, 21},          {10, 20, 25, 35},       {10, 20, 26, 35},  // 1, 15 and 16 wide
-      {3, 5, 26, 20},            {101, 7, 356, 100},     {100, 7, 356, 8},  // 23 x 15, 255 and 256 wide
-      {1, 1, 640, 480},          {0, 0, 640, 480},       {0, 470, 640, 475},  // 639 wide, the screen, its width
-      {-7, -3, 20, 9},           {630, 475, 700, 500},   {-100, 100, 800, 101},  // clipped at the edges
-      {INT_MIN, INT_MIN, INT_MAX, INT_MAX}, {620, 10, 660, 40},  {5, 5, 5, 40},
+      {10, 20, 11, 21},
+      {10, 20, 25, 35},
+      {10, 20, 26, 35},  // 1, 15 and 16 wide
+      {3, 5, 26, 20},
+      {101, 7, 356, 100},
+      {100, 7, 356, 8},  // 23 x 15, 255 and 256 wide
+      {1, 1, 640, 480},
+      {0, 0, 640, 480},
+      {0, 470, 640, 475},  // 639 wide, the screen, its width
+      {-7, -3, 20, 9},
+      {630, 475, 700, 500},
+      {-100, 100, 800, 101},  // clipped at the edges
+      {INT_MIN, INT_MIN, INT_MAX, INT_MAX},
+      {620, 10, 660, 40},
+      {5, 5, 5, 40},
   };
   struct Blend {
     int mode, amount;
-  } blends[] = {{BLEND_NONE, 0}, {BLEND_ALPHA, 0}, {BLEND_ALPHA, 1}, {BLEND_ALPHA, 127},
-                {BLEND_ALPHA, 252}, {BLEND_ALPHA, 255}};
+  } blends[] = {{BLEND_NONE, 0},    {BLEND_ALPHA, 0},   {BLEND_ALPHA, 1},
+                {BLEND_ALPHA, 127}, {BLEND_ALPHA, 252}, {BLEND_ALPHA, 255}};
   const KitColor colors[] = {0x336699, 0xFFFFFF, 0x000000};
   for (const Box& box : boxes)
     for (const Blend& blend : blends)
       for (KitColor color : colors) {
-        SCOPED_TRACE(::testing::Message() << box.x1 << "," << box.y1 << "," << box.x2 << ","
-                                          << box.y2 << " blend " << blend.mode << "/"
-                                          << blend.amount << " colour " << std::hex << color);
+        SCOPED_TRACE(::testing::Message()
+                     << box.x1 << "," << box.y1 << "," << box.x2 << "," << box.y2 << " blend "
+                     << blend.mode << "/" << blend.amount << " colour " << std::hex << color);
         kit_set_blend(blend.mode, blend.amount);
         paint_pattern();
         kit_draw_box(box.x1, box.y1, box.x2, box.y2, color, true);
@@ -64,7 +74,8 @@ TEST_F(SdlFill, EveryBoxLeavesTheBytesOfOnePlainFill) {
 
         paint_pattern();
         SDL_Rect whole{box.x1, box.y1, 0, 0}, screen{0, 0, g_kit.width, g_kit.height}, clipped;
-        int64_t w = static_cast<int64_t>(box.x2) - box.x1, h = static_cast<int64_t>(box.y2) - box.y1;
+        int64_t w = static_cast<int64_t>(box.x2) - box.x1,
+                h = static_cast<int64_t>(box.y2) - box.y1;
         if (w > 0 && h > 0) {
           // Clipped by hand, since the huge boxes do not fit an SDL_Rect.
           int64_t left = SDL_max(box.x1, 0), top = SDL_max(box.y1, 0);
@@ -75,10 +86,12 @@ TEST_F(SdlFill, EveryBoxLeavesTheBytesOfOnePlainFill) {
                            static_cast<int>(SDL_max(bottom - top, 0))};
         }
         bool is_alpha = blend.mode == BLEND_ALPHA;
-        SDL_SetRenderDrawBlendMode(g_kit.renderer, is_alpha ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawBlendMode(g_kit.renderer,
+                                   is_alpha ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
         SDL_SetRenderDrawColor(g_kit.renderer, color >> 16 & 0xFF, color >> 8 & 0xFF, color & 0xFF,
                                is_alpha ? static_cast<Uint8>(blend.amount) : 255);
-        if (SDL_IntersectRect(&whole, &screen, &clipped)) SDL_RenderFillRect(g_kit.renderer, &clipped);
+        if (SDL_IntersectRect(&whole, &screen, &clipped))
+          SDL_RenderFillRect(g_kit.renderer, &clipped);
         std::vector<uint32_t> expected = bytes();
 
         int differ = 0;

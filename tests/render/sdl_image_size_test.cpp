@@ -32,7 +32,9 @@ struct Folder {
 
 class ImageFiles : public ::testing::Test {
  protected:
-  std::string write(const std::string& name, const std::string& bytes) { return folder.write(name, bytes); }
+  std::string write(const std::string& name, const std::string& bytes) {
+    return folder.write(name, bytes);
+  }
   Folder folder;
   const std::string& dir = folder.dir;
 };
@@ -44,21 +46,37 @@ std::string be16(int v) { return {static_cast<char>(v >> 8), static_cast<char>(v
 TEST_F(ImageFiles, HeaderSizeIsTheSizeThatDecodes) {
   // 37 x 23, odd on both sides so that no swap or off-by-one hides.
   const char* const makes[] = {
-      "t.png",        "t.bmp",          "BMP3:t3.bmp",     "BMP2:t2.bmp",
-      "t.gif",        "t.jpg",          "-interlace Plane p.jpg",
-      "t.webp",       "-define webp:lossless=true l.webp", "-alpha set -channel A -evaluate set 50% a.webp",
-      "-depth 8 t.ppm", "-depth 8 t.pgm", "t.pbm",           "-depth 8 -compress none plain.ppm",
-      "-type palette t.pcx", "-type truecolor c.pcx",
-      "t.tiff",       "-define tiff:endian=msb m.tiff",
+      "t.png",
+      "t.bmp",
+      "BMP3:t3.bmp",
+      "BMP2:t2.bmp",
+      "t.gif",
+      "t.jpg",
+      "-interlace Plane p.jpg",
+      "t.webp",
+      "-define webp:lossless=true l.webp",
+      "-alpha set -channel A -evaluate set 50% a.webp",
+      "-depth 8 t.ppm",
+      "-depth 8 t.pgm",
+      "t.pbm",
+      "-depth 8 -compress none plain.ppm",
+      "-type palette t.pcx",
+      "-type truecolor c.pcx",
+      "t.tiff",
+      "-define tiff:endian=msb m.tiff",
   };
   for (const char* make : makes) {
     SCOPED_TRACE(make);
     std::string args = make, name = args.substr(args.rfind(' ') + 1);
-    std::string options = args.size() > name.size() ? args.substr(0, args.size() - name.size()) : "";
-    std::string target = name.find(':') != std::string::npos
-                             ? name.substr(0, name.find(':') + 1) + dir + name.substr(name.find(':') + 1)
-                             : dir + name;
-    ASSERT_EQ(std::system(("convert -size 37x23 xc:'#3080c0' " + options + "'" + target + "'").c_str()), 0);
+    std::string options =
+        args.size() > name.size() ? args.substr(0, args.size() - name.size()) : "";
+    std::string target =
+        name.find(':') != std::string::npos
+            ? name.substr(0, name.find(':') + 1) + dir + name.substr(name.find(':') + 1)
+            : dir + name;
+    ASSERT_EQ(
+        std::system(("convert -size 37x23 xc:'#3080c0' " + options + "'" + target + "'").c_str()),
+        0);
     std::string path = dir + name.substr(name.find(':') + 1);
     SDL_Surface* decoded = IMG_Load(path.c_str());
     ASSERT_NE(decoded, nullptr) << IMG_GetError();
@@ -79,7 +97,8 @@ TEST_F(ImageFiles, HeaderSizeIsTheSizeThatDecodes) {
   EXPECT_FALSE(sdl_image_header_size((dir + "t.xpm").c_str(), &w, &h));
   EXPECT_FALSE(sdl_image_header_size((dir + "none.png").c_str(), &w, &h));
   EXPECT_FALSE(sdl_image_header_size(write("text.png", "hello").c_str(), &w, &h));
-  EXPECT_FALSE(sdl_image_header_size(write("cut.png", png_bytes::png(5, 5, true).substr(0, 20)).c_str(), &w, &h));
+  EXPECT_FALSE(sdl_image_header_size(
+      write("cut.png", png_bytes::png(5, 5, true).substr(0, 20)).c_str(), &w, &h));
 }
 
 TEST_F(ImageFiles, HostileHeadersGiveTheSizeTheyClaim) {
@@ -88,53 +107,68 @@ TEST_F(ImageFiles, HostileHeadersGiveTheSizeTheyClaim) {
     std::string bytes;
     int64_t w, h;
   };
-  const std::string sof2 = std::string("\xFF\xC2", 2) + be16(17) + "\x08" + be16(60000) + be16(50000) +
-                           std::string(10, '\x01');
-  const std::string tiff_dir = std::string("\x00\x02", 2) +
-                               std::string("\x01\x00\x00\x04\x00\x00\x00\x01", 8) + std::string("\x00\x01\x00\x00", 4) +
-                               std::string("\x01\x01\x00\x03\x00\x00\x00\x01", 8) + std::string("\xEA\x60\x00\x00", 4);
+  const std::string sof2 = std::string("\xFF\xC2", 2) + be16(17) + "\x08" + be16(60000) +
+                           be16(50000) + std::string(10, '\x01');
+  const std::string tiff_dir =
+      std::string("\x00\x02", 2) + std::string("\x01\x00\x00\x04\x00\x00\x00\x01", 8) +
+      std::string("\x00\x01\x00\x00", 4) + std::string("\x01\x01\x00\x03\x00\x00\x00\x01", 8) +
+      std::string("\xEA\x60\x00\x00", 4);
   const Row rows[] = {
       {"png", png_bytes::png(60000, 50000, false), 60000, 50000},
-      {"bmp, rows top-down", "BM" + le32(0) + le32(0) + le32(54) + le32(40) + le32(60000) + le32(-50000) +
-                                 std::string(28, '\0'),
+      {"bmp, rows top-down",
+       "BM" + le32(0) + le32(0) + le32(54) + le32(40) + le32(60000) + le32(-50000) +
+           std::string(28, '\0'),
        60000, 50000},
-      {"bmp, height INT_MIN", "BM" + le32(0) + le32(0) + le32(54) + le32(124) + le32(1) +
-                                  le32(INT32_MIN) + std::string(28, '\0'),
+      {"bmp, height INT_MIN",
+       "BM" + le32(0) + le32(0) + le32(54) + le32(124) + le32(1) + le32(INT32_MIN) +
+           std::string(28, '\0'),
        1, 2147483648LL},
-      {"bmp, core header", "BM" + le32(0) + le32(0) + le32(26) + le32(12) + le16(65535) + le16(40000) +
-                               std::string(8, '\0'),
+      {"bmp, core header",
+       "BM" + le32(0) + le32(0) + le32(26) + le32(12) + le16(65535) + le16(40000) +
+           std::string(8, '\0'),
        65535, 40000},
       // A colour table, an extension, a stray byte, then the image descriptor.
-      {"gif", "GIF89a" + le16(10) + le16(10) + std::string("\x80\x00\x00", 3) + std::string(6, '\0') +
-                  std::string("\x21\xF9\x04\x00\x00\x00\x00\x00", 8) + "\x07" + "\x2C" + le16(0) + le16(0) +
-                  le16(60000) + le16(50000) + std::string("\x00\x02\x02\x44\x01\x00\x3B", 7),
+      {"gif",
+       "GIF89a" + le16(10) + le16(10) + std::string("\x80\x00\x00", 3) + std::string(6, '\0') +
+           std::string("\x21\xF9\x04\x00\x00\x00\x00\x00", 8) + "\x07" + "\x2C" + le16(0) +
+           le16(0) + le16(60000) + le16(50000) + std::string("\x00\x02\x02\x44\x01\x00\x3B", 7),
        60000, 50000},
       // APP0, fill bytes, then a progressive frame header and a scan.
-      {"jpeg", std::string("\xFF\xD8\xFF\xE0", 4) + be16(16) + std::string("JFIF\0\x01\x01\0\0\x01\0\x01\0\0", 14) +
-                   std::string("\xFF\xFF", 2) + sof2 + std::string("\xFF\xDA", 2) + be16(12) +
-                   std::string(10, '\0') + std::string("\xFF\xD9", 2),
+      {"jpeg",
+       std::string("\xFF\xD8\xFF\xE0", 4) + be16(16) +
+           std::string("JFIF\0\x01\x01\0\0\x01\0\x01\0\0", 14) + std::string("\xFF\xFF", 2) + sof2 +
+           std::string("\xFF\xDA", 2) + be16(12) + std::string(10, '\0') +
+           std::string("\xFF\xD9", 2),
        50000, 60000},
       // Headers past the first 4,096 bytes, which are read from a copy.
       {"jpeg after 6,000 bytes of metadata",
        std::string("\xFF\xD8\xFF\xE1", 4) + be16(6002) + std::string(6000, 'x') + sof2 +
-           std::string("\xFF\xDA", 2) + be16(12) + std::string(10, '\0') + std::string("\xFF\xD9", 2),
+           std::string("\xFF\xDA", 2) + be16(12) + std::string(10, '\0') +
+           std::string("\xFF\xD9", 2),
        50000, 60000},
-      {"tiff, directory at 8,000", std::string("II\x2A\x00\x40\x1F\x00\x00", 8) + std::string(7992, '\0') +
-                                       le16(2) + le16(256) + le16(3) + le32(1) + le16(20000) + le16(0) +
-                                       le16(257) + le16(4) + le32(1) + le32(70000) + std::string(8, '\0'),
+      {"tiff, directory at 8,000",
+       std::string("II\x2A\x00\x40\x1F\x00\x00", 8) + std::string(7992, '\0') + le16(2) +
+           le16(256) + le16(3) + le32(1) + le16(20000) + le16(0) + le16(257) + le16(4) + le32(1) +
+           le32(70000) + std::string(8, '\0'),
        20000, 70000},
-      {"pnm with a comment", "P6\n# made by hand\n60000\t50000\n255\n" + std::string(16, '\0'), 60000, 50000},
-      {"pnm, twenty digits", "P5 99999999999999999999 1 255\n" + std::string(16, '\0'), 99999999999LL, 1},
-      {"pcx", std::string("\x0A\x05\x01\x08", 4) + le16(-32768) + le16(-100) + le16(32767) + le16(99) +
-                  std::string(116, '\0'),
+      {"pnm with a comment", "P6\n# made by hand\n60000\t50000\n255\n" + std::string(16, '\0'),
+       60000, 50000},
+      {"pnm, twenty digits", "P5 99999999999999999999 1 255\n" + std::string(16, '\0'),
+       99999999999LL, 1},
+      {"pcx",
+       std::string("\x0A\x05\x01\x08", 4) + le16(-32768) + le16(-100) + le16(32767) + le16(99) +
+           std::string(116, '\0'),
        65536, 200},
-      {"tiff, big-endian", std::string("MM\x00\x2A\x00\x00\x00\x08", 8) + tiff_dir + std::string(8, '\0'),
-       65536, 60000},
-      {"webp, extended canvas", "RIFF" + le32(30) + "WEBPVP8X" + le32(10) + std::string(4, '\0') +
-                                    le32(0xFFFFFF).substr(0, 3) + le32(49999).substr(0, 3) + std::string(8, '\0'),
+      {"tiff, big-endian",
+       std::string("MM\x00\x2A\x00\x00\x00\x08", 8) + tiff_dir + std::string(8, '\0'), 65536,
+       60000},
+      {"webp, extended canvas",
+       "RIFF" + le32(30) + "WEBPVP8X" + le32(10) + std::string(4, '\0') +
+           le32(0xFFFFFF).substr(0, 3) + le32(49999).substr(0, 3) + std::string(8, '\0'),
        16777216, 50000},
-      {"qoi", std::string("qoif\x00\x00\xEA\x60\x00\x00\xC3\x50\x04\x00", 14) + std::string(16, '\0'), 60000,
-       50000},
+      {"qoi",
+       std::string("qoif\x00\x00\xEA\x60\x00\x00\xC3\x50\x04\x00", 14) + std::string(16, '\0'),
+       60000, 50000},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -147,7 +181,9 @@ TEST_F(ImageFiles, HostileHeadersGiveTheSizeTheyClaim) {
 
 class ImageLimit : public SoftwareKit {
  protected:
-  std::string write(const std::string& name, const std::string& bytes) { return folder.write(name, bytes); }
+  std::string write(const std::string& name, const std::string& bytes) {
+    return folder.write(name, bytes);
+  }
   Folder folder;
 };
 
@@ -162,15 +198,17 @@ TEST_F(ImageLimit, ImagesBeyondATextureAreMissingAndTheRestDraw) {
   EXPECT_EQ(kit_load_image(write("wide.png", png_bytes::png(16385, 1, false)).c_str()), -1);
   // Checked once decoded: a format whose header is not read here.
   std::string xpm_row(16385, 'a');
-  std::string xpm = "/* XPM */\nstatic char *x[] = {\n\"16385 1 1 1\",\n\"a c #808080\",\n\"" + xpm_row + "\"};\n";
+  std::string xpm = "/* XPM */\nstatic char *x[] = {\n\"16385 1 1 1\",\n\"a c #808080\",\n\"" +
+                    xpm_row + "\"};\n";
   EXPECT_EQ(kit_load_image(write("wide.xpm", xpm).c_str()), -1);
 
   // The largest that fit load and draw.
   int png = kit_load_image(write("fits.png", png_bytes::png(16384, 1, true, 0x40)).c_str());
   int tall = kit_load_image(write("tall.png", png_bytes::png(1, 16384, true, 0x40)).c_str());
-  int from_xpm = kit_load_image(write("fits.xpm", "/* XPM */\nstatic char *x[] = {\n\"16384 1 1 1\",\n\"a c #808080\",\n\"" +
-                                                      xpm_row.substr(1) + "\"};\n")
-                                    .c_str());
+  int from_xpm = kit_load_image(
+      write("fits.xpm", "/* XPM */\nstatic char *x[] = {\n\"16384 1 1 1\",\n\"a c #808080\",\n\"" +
+                            xpm_row.substr(1) + "\"};\n")
+          .c_str());
   ASSERT_GE(png, 0);
   ASSERT_GE(tall, 0);
   ASSERT_GE(from_xpm, 0);

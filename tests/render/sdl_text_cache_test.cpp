@@ -32,7 +32,8 @@ class SdlTextCache : public SoftwareKit {
   void draw_alone(int x, int y, const std::string& sjis, KitColor color, Uint8 alpha) {
     char utf8[256];
     sdl_sjis_to_utf8(sjis.data(), static_cast<int>(sjis.size()), utf8, sizeof utf8);
-    SDL_Surface* surface = TTF_RenderUTF8_Solid(sdl_font(font), utf8, SDL_Color{255, 255, 255, 255});
+    SDL_Surface* surface =
+        TTF_RenderUTF8_Solid(sdl_font(font), utf8, SDL_Color{255, 255, 255, 255});
     ASSERT_NE(surface, nullptr);
     SDL_Texture* texture = SDL_CreateTextureFromSurface(g_kit.renderer, surface);
     ASSERT_NE(texture, nullptr);
@@ -66,23 +67,25 @@ TEST_F(SdlTextCache, TextsInTexturesThatHeldOthersLeaveTheBytesOfTheirOwn) {
       {"12345", 10, 20, 0xFFFFFF, -1},
       {"Qorvel", 300, 200, 0xFF2040, -1},
       {"\x82\xA0\x82\xA2", 50, 60, 0xFFFFFF, -1},  // two hiragana
-      {"x=-42", -5, -3, 0xFFFFFF, -1},              // cut at the top-left corner
-      {"edge", 630, 470, 0xFFFFFF, -1},             // and at the bottom-right one
+      {"x=-42", -5, -3, 0xFFFFFF, -1},             // cut at the top-left corner
+      {"edge", 630, 470, 0xFFFFFF, -1},            // and at the bottom-right one
       {"half", 200, 300, 0xFFFFFF, 127},
       {"faint", 200, 330, 0x80FF80, 1},
       {"gone", 200, 360, 0xFFFFFF, 0},
-      {"WWWWWWWWWWWW7", 400, 400, 0xFFFFFF, -1},   // one that is still cached
+      {"WWWWWWWWWWWW7", 400, 400, 0xFFFFFF, -1},  // one that is still cached
   };
   for (int round = 0; round < 2; round++)  // rendered, then drawn from the cache
     for (const Row& row : rows) {
       SCOPED_TRACE(::testing::Message() << row.text << " round " << round);
       paint_background();
       kit_set_blend(row.blend < 0 ? BLEND_NONE : BLEND_ALPHA, row.blend < 0 ? 0 : row.blend);
-      kit_draw_text(row.x, row.y, row.text.data(), static_cast<int>(row.text.size()), row.color, font, 0, 0);
+      kit_draw_text(row.x, row.y, row.text.data(), static_cast<int>(row.text.size()), row.color,
+                    font, 0, 0);
       std::vector<uint32_t> cached = bytes();
 
       paint_background();
-      draw_alone(row.x, row.y, row.text, row.color, static_cast<Uint8>(row.blend < 0 ? 255 : row.blend));
+      draw_alone(row.x, row.y, row.text, row.color,
+                 static_cast<Uint8>(row.blend < 0 ? 255 : row.blend));
       std::vector<uint32_t> alone = bytes();
 
       int differ = 0;
