@@ -77,9 +77,14 @@ TEST_F(RenderMemoryE2e, DrawingWithoutAFlipKeepsMemoryFlatAndSigtermEndsAtOnce) 
   };
   for (const char* program : programs) {
     SCOPED_TRACE(program);
+    std::remove((dir + "tmp_prog.txt.txt").c_str());
     pid_t pid = start(program);
     ASSERT_GT(pid, 0);
-    std::this_thread::sleep_for(milliseconds(700));
+    // The cleaned program is written just before the first statement: from
+    // then on, however slow the start on a busy machine, the loop runs.
+    for (int i = 0; i < 1000 && !file_exists("tmp_prog.txt.txt"); i++)
+      std::this_thread::sleep_for(milliseconds(10));
+    std::this_thread::sleep_for(milliseconds(300));
     long first = resident_kb(pid), highest = first;
     for (int i = 0; i < 10; i++) {
       std::this_thread::sleep_for(milliseconds(250));
