@@ -2,7 +2,8 @@
 // offscreen video driver, drawing through OpenGL in software where Mesa is
 // there and through SDL's own software renderer elsewhere; the dummy audio
 // driver), against a dt/ of small images and sounds that the harness makes:
-// images with and without alpha, a palette one, a corrupt one; a sound in
+// images with and without alpha, a palette one, a corrupt one, one whose
+// header claims 60000 x 60000 pixels; a sound in
 // WAV form, a corrupt sound and music, and the examples' Ogg and MP3 where
 // the source tree has them. The input is a program with options behind it, as
 // for the program fuzzer (fuzz_support.h).
@@ -142,6 +143,13 @@ void write_assets() {
   // G3: a PNG cut inside its header chunk.
   static const uint8_t cut_png[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R', 0, 0};
   fuzz_write_file("dt/G3.png", cut_png, sizeof cut_png);
+  // G4: a whole PNG of 45 bytes whose header claims 60000 x 60000 pixels; it
+  // must be turned away before anything is decoded (it would take 14 GB).
+  static const uint8_t huge_png[] = {
+      0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44,
+      0x52, 0x00, 0x00, 0xea, 0x60, 0x00, 0x00, 0xea, 0x60, 0x08, 0x06, 0x00, 0x00, 0x00, 0x80,
+      0xd2, 0x75, 0x42, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
+  fuzz_write_file("dt/G4.png", huge_png, sizeof huge_png);
 
   write_wav("dt/S0.ogg");
   copy_example(QORVEL_SOURCE_DIR "/examples/catch/dt/S0.ogg", "dt/S1.ogg");
@@ -236,6 +244,10 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
   kit_draw_to_back_buffer();
   kit_clear_screen();
   g_loaded_images = count_loaded_images();
+  // The backend says on standard error why it turns G4 away; at every
+  // accepted screen change that line would fill the fuzzer's log, so G4 is
+  // met at start-up only, where it was a fault.
+  unlink("dt/G4.png");
   // The teardown runs when the fuzzer ends, watched by the address sanitizer.
   std::atexit(kit_end);
   if (g_loaded_images != 3 || g_font <= 0 || g_sounds[0] < 0 || g_sounds[2] >= 0) {
