@@ -3,9 +3,10 @@
 string literal of the unit tests that could be a program (adjacent literals
 joined, C escapes decoded), and every example program. The SDL backend's
 (which also replays the program seeds): programs that draw, load, play and
-read input the way the backend sees it, some with options behind them. Run
-from anywhere; writes fuzz/corpus/<target>/, one file per distinct seed, named by
-its hash."""
+read input the way the backend sees it, some with options behind them. The
+start-up's: paths in the input form of startup_fuzzer.cpp. Run from
+anywhere; writes fuzz/corpus/<target>/, one file per distinct seed, named
+by its hash."""
 import glob
 import hashlib
 import os
@@ -41,6 +42,20 @@ SDL_SEEDS = [
     b"[ GB; G0; GT0,0,\"t\"; ]" + LONG_RUN,
     # Table lines and the string buffer drawn.
     b"TL0; TG0,0,0; TG2,0,20; TB2; TBS0; TBI7; TBG5,5; GF;",
+]
+
+STARTUP_SEEDS = [
+    b"\x04p.txt",  # a program in the working folder
+    b"\x0c\x01/\x08\x00m/qorvel",  # one folder down; debug.ini in the system's folder
+    b"\x05\x05/\x08",  # a Shift-JIS folder name whose last byte is 0x5C
+    b"\x44",  # the default program
+    b"\x26\x01/b/c/p.txt\x00m\\qorvel",  # absolute; a backslash in the module path
+    b"\x06\x02/\x02/\x02/\x08\x00\x07/\x04/q",  # up to the tree's top; system in dt/
+    b'\x04"p.txt"',  # quotes are part of the name
+    b"\x00missing.txt",  # no program file
+    b"\x84\x06/\x81/\x08\x00\x07/\x95\\q",  # UTF-8, and a lead byte before separators
+    b"\x07\x09/\x08",  # a long folder name
+    b"\x1c\x01\\\x08",  # a backslash between folder and name
 ]
 
 LITERAL = re.compile(r'"((?:[^"\\\n]|\\.)*)"')
@@ -96,6 +111,7 @@ def write(target, datas):
 def main():
     write("program", seeds())
     write("sdl", SDL_SEEDS)
+    write("startup", STARTUP_SEEDS)
 
 
 if __name__ == "__main__":
