@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/host.h"
+#include "core/engine.h"
 #include "core/step.h"
 
 namespace {
@@ -42,9 +43,9 @@ BENCHMARK(BM_StepCountingLoop);
 
 void BM_MainLoopCountingLoop(benchmark::State& bench) {
   InterpState* state = counting_loop_state();
-  forget_decoded();
+  engine_forget();
   for (auto _ : bench) {
-    benchmark::DoNotOptimize(run_steps(state, PUMP_COUNT_LIMIT + 1));
+    benchmark::DoNotOptimize(engine_run(state, PUMP_COUNT_LIMIT + 1));
   }
   bench.counters["statement"] = per_statement(PUMP_COUNT_LIMIT + 1);
   free_state(state);

@@ -1,0 +1,100 @@
+// The engine's instructions: what the decoder (engine_decode.cpp) writes and
+// the runner (engine.cpp) reads. One instruction per byte of program text, in
+// static storage of which only the used part is ever touched; only positions
+// at which statements begin are filled. Argument texts of commands and the
+// bracket lists of early returns live in two fixed arenas beside it.
+#pragma once
+
+#include <cstdint>
+
+#include "core/state.h"
+
+// How an operand is found at run time. The decoder reads its shape once from
+// the text; the runner works out its cell (and value) from a, b and the
+// present memory and pointer.
+enum OperandForm : uint8_t {
+  FORM_NUMBER,           // the number a
+  FORM_CELL,             // cell a: 'x', 'x12'
+  FORM_INDEXED,          // cell a + the content of cell b: 'x(y3'; may fall outside the memory
+  FORM_POINTER,          // cell mem_ptr: '@'
+  FORM_POINTER_NUMBER,   // cell mem_ptr + a: '@(5'; may fall outside
+  FORM_POINTER_CELL,     // cell mem_ptr + the content of cell a: '@(k'; may fall outside
+  FORM_POINTER_INDEXED,  // cell mem_ptr + the content of cell a + the content of cell b: '@(k(j'
+};
+
+// The instructions, with the fields each one uses. `next` is always where the
+// following statement begins when this one runs through, and `position` in
+// the comments is the instruction's own position (separators included).
+enum Op : uint8_t {
+  OP_UNDECODED = 0,  // not met yet (the zero of a cleared entry)
+  OP_STEP,           // always left to the reference step: every statement that reports whatever the memory holds
+  OP_END,            // separators up to the end of the text: the run stops at `length`
+  // A short target cell (ta) and one of the eight operators with a number or
+  // a short variable (sa) as source; same order as OPERATOR_BYTES, the
+  // variable source of each just behind its number source.
+  OP_SET_N, OP_SET_V, OP_ADD_N, OP_ADD_V, OP_SUB_N, OP_SUB_V, OP_MUL_N, OP_MUL_V,
+  OP_DIV_N, OP_DIV_V, OP_MOD_N, OP_MOD_V, OP_LESS_N, OP_LESS_V, OP_MORE_N, OP_MORE_V,
+  // 'c=X c<Y c]' with one short cell c (ta), X and Y numbers or short
+  // variables (sa, sb; `fused` says which), side by side. Counts as three
+  // statements; run as its first alone ('c=X', ending at `next`) when fewer
+  // than three may run before the pump. `scan` is the position of 'c]',
+  // `aux` where the statement after it begins.
+  OP_LOOP_FUSED,
+  OP_LOOP_CLOSE,     // short cell ta, then ']': repeat or end the block; `scan` as OP_END_BLOCK's
+  OP_OPERATE,        // target (tform, ta, tb), operator `oper`, operand source (sform, sa, sb)
+  OP_OPERATE_COMMAND,  // target, operator `oper`, a command as source: letter sa, text `aux`, compiled id sb
+  OP_BARE,           // a target alone: nothing changes; `next` is the byte behind it
+  OP_COND,           // target, then '[': enter the block, or go to `scan` (skip_block from `next`)
+  OP_CLOSE,          // target, then ']': repeat at the top entry or end the block as OP_END_BLOCK
+  OP_OPEN,           // '['
+  OP_END_BLOCK,      // ']': drop the top entry and go to `scan` (past an else-part that follows directly)
+  OP_RETURN,         // '}'
+  OP_EARLY_RETURN,   // '.': replay the bracket list at `aux` in g_scan_lists, then return or go to `scan`
+  OP_CALL,           // '#' with operand (sform, sa, sb): push `next`, go to the label
+  OP_DEFINE,         // '#' with operand, then '{': the label is `next`; go on at `scan`
+  OP_POINTER_SET,    // '@:' with a variable target: mem_ptr = its cell
+  OP_POINTER_MOVE,   // '@>' or '@<' (`oper`) with an operand source
+  OP_COMMAND,        // letter sa (0 = 'A') with its argument text at `aux`; for 'CC' a compiled id in sb
+};
+
+// A forward scan's end, kept in one int32: a position >= 0 where the scan
+// found what it looked for, or ~position (< 0) where it reached the end of
+// the text without it.
+inline int32_t scan_found(int32_t position) { return position; }
+inline int32_t scan_missing(int32_t position) { return ~position; }
+
+struct Instr {
+  uint8_t op;     // Op
+  uint8_t oper;   // the operator byte ('=', '+', ...), or '>' / '<' of a pointer move
+  uint8_t tform;  // OperandForm of the target
+  uint8_t sform;  // OperandForm of the source; for OP_LOOP_FUSED bit 0: X is a cell, bit 1: Y is a cell
+  int32_t next;   // where the following statement begins
+  int32_t ta, tb; // the target operand
+  int32_t sa, sb; // the source operand
+  int32_t scan;   // a cached forward scan (scan_found / scan_missing), or a position
+  int32_t aux;    // offset of an argument text or a bracket list; a position
+};
+static_assert(sizeof(Instr) == 32, "two instructions to a cache line");
+
+constexpr int32_t NO_COMMAND_TEXT = -1;
+
+// Room for argument texts: every distinct command statement met in a run,
+// each with its zero byte. Two statements may share bytes (a run can land
+// inside the argument text of another), so a program can ask for more than
+// its own size; when the arena is full, further commands go to the step.
+constexpr int32_t ARG_ARENA_SIZE = 2 * PROGRAM_ROOM;
+// Room for the bracket lists of early returns: four header entries (count,
+// deepest drop, highest rise, net change) and one entry per '[' (its
+// position) or ']' (-1) passed. Full: further early returns go to the step.
+constexpr int32_t SCAN_LIST_SIZE = PROGRAM_ROOM;
+
+extern Instr g_code[PROGRAM_ROOM];
+extern char g_arg_arena[ARG_ARENA_SIZE];
+extern int32_t g_scan_lists[SCAN_LIST_SIZE];
+
+// Decodes the statement at position (< length) of the program text into
+// g_code[position]. Reads the text up to its terminating zero byte, never
+// past it; changes nothing of the state.
+void decode_statement(InterpState* state, int32_t position);
+// Empties g_code up to the highest position decoded, and both arenas.
+void forget_code();
