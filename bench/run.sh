@@ -76,9 +76,9 @@ pairs=(
   "count 400000004 100M rounds of i+1 and a comparison"
   "nested 120006006 1,000 x 10,000 rounds of * / % + - <"
   "sub 80000005 10M subroutine calls"
-  "walk 40139408 200 memory-pointer walks over 20,000 cells"
-  "sieve 46722304 300 sieves of the primes below 8,000 over indexed cells"
-  "fib 30009846 20 x fib(24) by recursive calls with early returns"
+  "walk 120138208 600 memory-pointer walks over 20,000 cells"
+  "sieve 186889204 1,200 sieves of the primes below 8,000 over indexed cells"
+  "fib 60019686 40 x fib(24) by recursive calls with early returns"
   "calc 7000004 1M CC expressions of 11 tokens"
   "text 900005 100,000 rounds of TB, TBI and TBS"
 )

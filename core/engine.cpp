@@ -78,6 +78,11 @@ bool run_reference(InterpState* s, int32_t count) {
 
 void engine_forget() { forget_code(); }
 
+// GCC would merge the copies of the dispatch at the end of each instruction
+// into one shared jump, which is no better predicted than a switch.
+#if defined(__GNUC__) && !defined(__clang__)
+__attribute__((optimize("no-gcse", "no-crossjumping")))
+#endif
 bool engine_run(InterpState* s, int32_t count) {
   if (s->text != s->program) return run_reference(s, count);
   if (count <= 0) return true;
@@ -88,7 +93,10 @@ bool engine_run(InterpState* s, int32_t count) {
       &&op_set_n, &&op_set_v, &&op_add_n, &&op_add_v, &&op_sub_n, &&op_sub_v,
       &&op_mul_n, &&op_mul_v, &&op_div_n, &&op_div_v, &&op_mod_n, &&op_mod_v,
       &&op_less_n, &&op_less_v, &&op_more_n, &&op_more_v,
-      &&op_loop_fused, &&op_loop_close, &&op_operate, &&op_operate_command, &&op_bare,
+      &&op_loop_fused, &&op_cond_fused, &&op_loop_close,
+      &&op_operate_set, &&op_operate_add, &&op_operate_sub, &&op_operate_mul,
+      &&op_operate_div, &&op_operate_mod, &&op_operate_less, &&op_operate_more,
+      &&op_operate_command, &&op_bare,
       &&op_cond, &&op_close, &&op_open, &&op_end_block, &&op_return, &&op_early_return,
       &&op_call, &&op_define, &&op_pointer_set, &&op_pointer_move, &&op_command,
   };
@@ -105,14 +113,20 @@ bool engine_run(InterpState* s, int32_t count) {
   const Instr* in;
   int32_t cell, value;
 
-// Ends a statement: on to the next while the batch lasts, the position lies
-// in the text and the error flag is clear (as the main loop tests).
-#define NEXT_STATEMENT()                                                   \
-  do {                                                                     \
-    if (--left == 0) goto batch_done;                                      \
-    if (static_cast<uint32_t>(pos) >= length || s->error != 0) goto stopped; \
-    in = &g_code[pos];                                                     \
-    goto* DISPATCH_TARGETS[in->op];                                        \
+// Ends a statement: on to the next while the batch lasts and the position
+// lies in the text. Only a report sets the error flag, so the main loop's test
+// of it is needed only after the step or a handler has run (NEXT_CHECKED).
+#define NEXT_STATEMENT()                                   \
+  do {                                                     \
+    if (--left == 0) goto batch_done;                      \
+    if (static_cast<uint32_t>(pos) >= length) goto stopped; \
+    in = &g_code[pos];                                     \
+    goto* DISPATCH_TARGETS[in->op];                        \
+  } while (0)
+#define NEXT_CHECKED()                     \
+  do {                                     \
+    if (s->error != 0 && left > 1) goto stopped; \
+    NEXT_STATEMENT();                      \
   } while (0)
 
   if (static_cast<uint32_t>(pos) >= length || s->error != 0) goto stopped;
@@ -144,23 +158,34 @@ op_undecoded:
   ARITHMETIC(op_more_n, op_more_v, '>')
 #undef ARITHMETIC
 
-op_loop_fused: {
-  // 'c=X c<Y c]', three statements: only when all three fit in the batch,
-  // so that the pump still comes after every 101st.
-  int32_t x = (in->sform & 1) != 0 ? mem[in->sa] : in->sa;
+op_loop_fused:
+op_cond_fused: {
+  // 'c=X c<Y c]' or 'c[', three statements: only when all three fit in the
+  // batch, so that the pump still comes after every 101st.
+  int32_t x = (in->sform & FUSED_X_CELL) != 0 ? mem[in->sa] : in->sa;
   mem[in->ta] = x;
   if (left < 3) {
     pos = in->next;
     NEXT_STATEMENT();
   }
-  int32_t less = x < ((in->sform & 2) != 0 ? mem[in->sb] : in->sb) ? 1 : 0;
-  mem[in->ta] = less;
-  if (less != 0 && s->depth > 0) {
-    pos = stack[s->depth - 1];
-    left -= 2;
-    NEXT_STATEMENT();
+  int32_t y = (in->sform & FUSED_Y_CELL) != 0 ? mem[in->sb] : in->sb;
+  int32_t c = ((in->sform & FUSED_GREATER) != 0 ? x > y : x < y) ? 1 : 0;
+  mem[in->ta] = c;
+  if (c != 0) {
+    if (in->op == OP_LOOP_FUSED && s->depth > 0) {
+      pos = stack[s->depth - 1];  // the loop repeats
+      left -= 2;
+      NEXT_STATEMENT();
+    }
+    if (in->op == OP_COND_FUSED && s->depth < STACK_SIZE) {
+      stack[s->depth++] = in->aux;  // the block is entered
+      pos = in->aux;
+      left -= 2;
+      NEXT_STATEMENT();
+    }
   }
-  // Leaving the loop, or an empty stack: 'c]' runs as a statement of its own.
+  // The loop ends, the block is skipped, or the stack stands in the way:
+  // 'c]' or 'c[' runs as a statement of its own.
   pos = in->scan;
   left--;
   NEXT_STATEMENT();
@@ -199,12 +224,24 @@ op_cond:
   pos = in->scan;
   NEXT_STATEMENT();
 
-op_operate:
-  cell = cell_now(s, in->tform, in->ta, in->tb);
-  if (cell < 0 || !value_now(s, in->sform, in->sa, in->sb, &value)) goto fallback;
-  apply_operator(static_cast<char>(in->oper), &mem[cell], value);
-  pos = in->next;
+// Any target and operand source: both are tested before the cell changes.
+#define OPERATE(label, o)                                                           \
+  label:                                                                            \
+  cell = cell_now(s, in->tform, in->ta, in->tb);                                    \
+  if (cell < 0 || !value_now(s, in->sform, in->sa, in->sb, &value)) goto fallback; \
+  apply_operator(o, &mem[cell], value);                                             \
+  pos = in->next;                                                                   \
   NEXT_STATEMENT();
+
+  OPERATE(op_operate_set, '=')
+  OPERATE(op_operate_add, '+')
+  OPERATE(op_operate_sub, '-')
+  OPERATE(op_operate_mul, '*')
+  OPERATE(op_operate_div, '/')
+  OPERATE(op_operate_mod, '%')
+  OPERATE(op_operate_less, '<')
+  OPERATE(op_operate_more, '>')
+#undef OPERATE
 
 op_operate_command:
   cell = cell_now(s, in->tform, in->ta, in->tb);
@@ -213,7 +250,7 @@ op_operate_command:
   pos = s->pos;
   // The cell is read again: the command may have written it.
   apply_operator(static_cast<char>(in->oper), &mem[cell], value);
-  NEXT_STATEMENT();
+  NEXT_CHECKED();
 
 op_bare:
   if (cell_now(s, in->tform, in->ta, in->tb) < 0) goto fallback;
@@ -293,7 +330,7 @@ op_pointer_move: {
 op_command:
   run_command(s, in);
   pos = s->pos;
-  NEXT_STATEMENT();
+  NEXT_CHECKED();
 
 op_end:
   // Nothing but separators up to the end of the text.
@@ -310,7 +347,7 @@ fallback:
   s->pos = pos;
   if (step(s) == 0) return false;
   pos = s->pos;
-  NEXT_STATEMENT();
+  NEXT_CHECKED();
 
 batch_done:
   s->pos = pos;
@@ -320,4 +357,5 @@ stopped:
   s->pos = pos;
   return false;
 #undef NEXT_STATEMENT
+#undef NEXT_CHECKED
 }

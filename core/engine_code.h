@@ -34,14 +34,20 @@ enum Op : uint8_t {
   // variable source of each just behind its number source.
   OP_SET_N, OP_SET_V, OP_ADD_N, OP_ADD_V, OP_SUB_N, OP_SUB_V, OP_MUL_N, OP_MUL_V,
   OP_DIV_N, OP_DIV_V, OP_MOD_N, OP_MOD_V, OP_LESS_N, OP_LESS_V, OP_MORE_N, OP_MORE_V,
-  // 'c=X c<Y c]' with one short cell c (ta), X and Y numbers or short
-  // variables (sa, sb; `fused` says which), side by side. Counts as three
-  // statements; run as its first alone ('c=X', ending at `next`) when fewer
-  // than three may run before the pump. `scan` is the position of 'c]',
-  // `aux` where the statement after it begins.
+  // 'c=X c<Y c]' and 'c=X c<Y c[' (or 'c>Y') with one short cell c (ta), X
+  // and Y numbers or short variables (sa, sb; `fused` says which), side by
+  // side. Counts as three statements; run as its first alone ('c=X', ending
+  // at `next`) when fewer than three may run before the pump. `scan` is the
+  // position of 'c]' or 'c[', which runs as a statement of its own wherever
+  // the loop ends, the block is skipped or the stack stands in the way;
+  // `aux` is where the statement after it begins.
   OP_LOOP_FUSED,
+  OP_COND_FUSED,
   OP_LOOP_CLOSE,     // short cell ta, then ']': repeat or end the block; `scan` as OP_END_BLOCK's
-  OP_OPERATE,        // target (tform, ta, tb), operator `oper`, operand source (sform, sa, sb)
+  // Any target (tform, ta, tb) and operand source (sform, sa, sb); one for
+  // each operator, in the order of OPERATOR_BYTES.
+  OP_OPERATE_SET, OP_OPERATE_ADD, OP_OPERATE_SUB, OP_OPERATE_MUL,
+  OP_OPERATE_DIV, OP_OPERATE_MOD, OP_OPERATE_LESS, OP_OPERATE_MORE,
   OP_OPERATE_COMMAND,  // target, operator `oper`, a command as source: letter sa, text `aux`, compiled id sb
   OP_BARE,           // a target alone: nothing changes; `next` is the byte behind it
   OP_COND,           // target, then '[': enter the block, or go to `scan` (skip_block from `next`)
@@ -57,6 +63,15 @@ enum Op : uint8_t {
   OP_COMMAND,        // letter sa (0 = 'A') with its argument text at `aux`; for 'CC' a compiled id in sb
 };
 
+// What the sform of a fused instruction says.
+constexpr uint8_t FUSED_X_CELL = 1;     // X is a cell, else a number
+constexpr uint8_t FUSED_Y_CELL = 2;     // Y is a cell, else a number
+constexpr uint8_t FUSED_GREATER = 4;    // 'c>Y', else 'c<Y'
+
+// The operator bytes in the order of the OP_SET_N .. OP_MORE_V pairs and of
+// the OP_OPERATE_ ones.
+constexpr char OPERATOR_BYTES[] = "=+-*/%<>";
+
 // A forward scan's end, kept in one int32: a position >= 0 where the scan
 // found what it looked for, or ~position (< 0) where it reached the end of
 // the text without it.
@@ -67,7 +82,7 @@ struct Instr {
   uint8_t op;     // Op
   uint8_t oper;   // the operator byte ('=', '+', ...), or '>' / '<' of a pointer move
   uint8_t tform;  // OperandForm of the target
-  uint8_t sform;  // OperandForm of the source; for OP_LOOP_FUSED bit 0: X is a cell, bit 1: Y is a cell
+  uint8_t sform;  // OperandForm of the source; for the fused ones the FUSED_ bits
   int32_t next;   // where the following statement begins
   int32_t ta, tb; // the target operand
   int32_t sa, sb; // the source operand

@@ -23,9 +23,6 @@ int32_t g_code_end = 0;   // one past the highest position decoded in this run
 int32_t g_arg_used = 0;   // bytes of g_arg_arena in use
 int32_t g_scan_used = 0;  // entries of g_scan_lists in use
 
-// The operator bytes in the order of the OP_SET_N .. OP_MORE_V pairs.
-const char OPERATOR_BYTES[] = "=+-*/%<>";
-
 inline bool is_digit(uint8_t c) { return static_cast<unsigned>(c - '0') <= 9; }
 inline bool is_lower(uint8_t c) { return static_cast<unsigned>(c - 'a') < 26; }
 inline bool is_upper(uint8_t c) { return static_cast<unsigned>(c - 'A') < 26; }
@@ -157,23 +154,29 @@ bool decode_command(const InterpState* s, int32_t letter_pos, Instr* in) {
   return true;
 }
 
-// 'c<Y c]' behind 'c=X' (at first_end): the loop close that the fused
+// 'c<Y c]', 'c<Y c[' (or with 'c>Y') behind 'c=X' (ending at first_end):
+// the compare and the loop close or conditional block that the fused
 // instruction takes over.
-bool decode_fusion(const uint8_t* t, int32_t first_end, Instr* in) {
+void decode_fusion(const uint8_t* t, int32_t first_end, Instr* in) {
   OperandCode c, y, close;
   int32_t n = read_variable(t + first_end, &c);
-  if (n <= 0 || c.form != FORM_CELL || c.a != in->ta || t[first_end + n] != '<') return false;
+  if (n <= 0 || c.form != FORM_CELL || c.a != in->ta) return;
+  uint8_t compare = t[first_end + n];
+  if (compare != '<' && compare != '>') return;
   int32_t m = read_operand(t + first_end + n + 1, &y);
-  if (m <= 0 || (y.form != FORM_NUMBER && y.form != FORM_CELL)) return false;
+  if (m <= 0 || (y.form != FORM_NUMBER && y.form != FORM_CELL)) return;
   int32_t close_pos = first_end + n + 1 + m;
   int32_t k = read_variable(t + close_pos, &close);
-  if (k <= 0 || close.form != FORM_CELL || close.a != in->ta || t[close_pos + k] != ']') return false;
-  in->op = OP_LOOP_FUSED;
-  in->sform = static_cast<uint8_t>((in->sform == FORM_CELL ? 1 : 0) | (y.form == FORM_CELL ? 2 : 0));
+  if (k <= 0 || close.form != FORM_CELL || close.a != in->ta) return;
+  uint8_t bracket = t[close_pos + k];
+  if (bracket != ']' && bracket != '[') return;
+  in->op = bracket == ']' ? OP_LOOP_FUSED : OP_COND_FUSED;
+  in->sform = static_cast<uint8_t>((in->sform == FORM_CELL ? FUSED_X_CELL : 0) |
+                                   (y.form == FORM_CELL ? FUSED_Y_CELL : 0) |
+                                   (compare == '>' ? FUSED_GREATER : 0));
   in->sb = y.a;
   in->scan = close_pos;
   in->aux = close_pos + k + 1;
-  return true;
 }
 
 // The operation on target at position r: an operator with its source, a
@@ -189,10 +192,11 @@ void decode_operation(InterpState* s, int32_t r, const OperandCode& target, Inst
     int32_t n = read_operand(t + r + 1, &source);
     if (n > 0) {
       set_source(in, source);
-      in->op = OP_OPERATE;
+      int32_t index = static_cast<int32_t>(op - OPERATOR_BYTES);
+      in->op = static_cast<uint8_t>(OP_OPERATE_SET + index);
       in->next = r + 1 + n;
       if (target.form == FORM_CELL && (source.form == FORM_NUMBER || source.form == FORM_CELL)) {
-        in->op = static_cast<uint8_t>(OP_SET_N + 2 * (op - OPERATOR_BYTES) + (source.form == FORM_CELL));
+        in->op = static_cast<uint8_t>(OP_SET_N + 2 * index + (source.form == FORM_CELL));
         if (o == '=') decode_fusion(t, in->next, in);
       }
       return;

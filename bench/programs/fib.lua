@@ -1,4 +1,4 @@
--- fib(24) by plain recursion, 20 times, with the same table of cells as the
+-- fib(24) by plain recursion, 40 times, with the same table of cells as the
 -- stack of every call's n and first partial sum.
 local mem = {}
 for q = 1, 64 do mem[q] = 0 end
@@ -12,5 +12,5 @@ end
 local k, s = 0, 0
 repeat
   n = 24; fib(); s = s + f; k = k + 1
-until not (k < 20)
+until not (k < 40)
 print(s)

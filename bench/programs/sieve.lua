@@ -1,7 +1,7 @@
--- The primes below 8,000, sieved 300 times over one table of cells.
+-- The primes below 8,000, sieved 1,200 times over one table of cells.
 local a = {}
 for i = 0, 7999 do a[i] = 0 end
-local r, t = 300, 0
+local r, t = 1200, 0
 repeat
   local i = 2
   repeat a[i] = 1; i = i + 1 until not (i < 8000)

@@ -1,4 +1,4 @@
--- 200 walks over the first 20,000 of 26,000 cells: each cell gets its
+-- 600 walks over the first 20,000 of 26,000 cells: each cell gets its
 -- neighbour added, and a sum of the cells is kept.
 local mem = {}
 for q = 1, 26000 do mem[q] = 0 end
@@ -9,7 +9,7 @@ repeat
   ptr = ptr + 1
   w = w + 1
 until not (w < 20000)
-local y, z, v = 200, 0, 0
+local y, z, v = 600, 0, 0
 repeat
   ptr = 1
   w = 0
