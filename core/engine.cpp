@@ -93,7 +93,10 @@ bool engine_run(InterpState* s, int32_t count) {
       &&op_set_n, &&op_set_v, &&op_add_n, &&op_add_v, &&op_sub_n, &&op_sub_v,
       &&op_mul_n, &&op_mul_v, &&op_div_n, &&op_div_v, &&op_mod_n, &&op_mod_v,
       &&op_less_n, &&op_less_v, &&op_more_n, &&op_more_v,
-      &&op_loop_fused, &&op_cond_fused, &&op_loop_close,
+      &&op_loop_fused, &&op_cond_fused,
+      &&op_pair_set, &&op_pair_add, &&op_pair_sub, &&op_pair_mul,
+      &&op_pair_div, &&op_pair_mod, &&op_pair_less, &&op_pair_more,
+      &&op_loop_close,
       &&op_operate_set, &&op_operate_add, &&op_operate_sub, &&op_operate_mul,
       &&op_operate_div, &&op_operate_mod, &&op_operate_less, &&op_operate_more,
       &&op_operate_command, &&op_bare,
@@ -190,6 +193,29 @@ op_cond_fused: {
   left--;
   NEXT_STATEMENT();
 }
+
+// 'c=X c+Y' and the like: two statements when the batch has room for both.
+#define PAIR(label, o)                                                     \
+  label:                                                                   \
+  mem[in->ta] = (in->sform & FUSED_X_CELL) != 0 ? mem[in->sa] : in->sa;    \
+  if (left < 2) {                                                          \
+    pos = in->next;                                                        \
+    NEXT_STATEMENT();                                                      \
+  }                                                                        \
+  apply_operator(o, &mem[in->ta], (in->sform & FUSED_Y_CELL) != 0 ? mem[in->sb] : in->sb); \
+  pos = in->aux;                                                           \
+  left--;                                                                  \
+  NEXT_STATEMENT();
+
+  PAIR(op_pair_set, '=')
+  PAIR(op_pair_add, '+')
+  PAIR(op_pair_sub, '-')
+  PAIR(op_pair_mul, '*')
+  PAIR(op_pair_div, '/')
+  PAIR(op_pair_mod, '%')
+  PAIR(op_pair_less, '<')
+  PAIR(op_pair_more, '>')
+#undef PAIR
 
 op_loop_close:
   cell = in->ta;

@@ -35,14 +35,21 @@ enum Op : uint8_t {
   OP_SET_N, OP_SET_V, OP_ADD_N, OP_ADD_V, OP_SUB_N, OP_SUB_V, OP_MUL_N, OP_MUL_V,
   OP_DIV_N, OP_DIV_V, OP_MOD_N, OP_MOD_V, OP_LESS_N, OP_LESS_V, OP_MORE_N, OP_MORE_V,
   // 'c=X c<Y c]' and 'c=X c<Y c[' (or 'c>Y') with one short cell c (ta), X
-  // and Y numbers or short variables (sa, sb; `fused` says which), side by
-  // side. Counts as three statements; run as its first alone ('c=X', ending
+  // and Y numbers or short variables (sa, sb; the FUSED_ bits of sform say
+  // which), side by side. Counts as three statements; run as its first alone ('c=X', ending
   // at `next`) when fewer than three may run before the pump. `scan` is the
   // position of 'c]' or 'c[', which runs as a statement of its own wherever
   // the loop ends, the block is skipped or the stack stands in the way;
   // `aux` is where the statement after it begins.
   OP_LOOP_FUSED,
   OP_COND_FUSED,
+  // 'c=X c+Y' and the like, the way expressions are written in this
+  // language: a short cell c (ta) set to X, then one of the eight operators
+  // with Y (X and Y as in the ones above), in the order of OPERATOR_BYTES.
+  // Counts as two statements; run as 'c=X' alone (ending at `next`) when the
+  // batch has room for one only. `aux` is where the statement after both begins.
+  OP_PAIR_SET, OP_PAIR_ADD, OP_PAIR_SUB, OP_PAIR_MUL,
+  OP_PAIR_DIV, OP_PAIR_MOD, OP_PAIR_LESS, OP_PAIR_MORE,
   OP_LOOP_CLOSE,     // short cell ta, then ']': repeat or end the block; `scan` as OP_END_BLOCK's
   // Any target (tform, ta, tb) and operand source (sform, sa, sb); one for
   // each operator, in the order of OPERATOR_BYTES.

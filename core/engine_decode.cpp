@@ -154,27 +154,32 @@ bool decode_command(const InterpState* s, int32_t letter_pos, Instr* in) {
   return true;
 }
 
-// 'c<Y c]', 'c<Y c[' (or with 'c>Y') behind 'c=X' (ending at first_end):
-// the compare and the loop close or conditional block that the fused
-// instruction takes over.
+// What follows 'c=X' (ending at first_end) and runs as one instruction with
+// it: 'c<Y c]', 'c<Y c[' (or with 'c>Y'), the compare and the loop close or
+// conditional block; else 'c' with any operator and Y, a pair.
 void decode_fusion(const uint8_t* t, int32_t first_end, Instr* in) {
   OperandCode c, y, close;
   int32_t n = read_variable(t + first_end, &c);
   if (n <= 0 || c.form != FORM_CELL || c.a != in->ta) return;
-  uint8_t compare = t[first_end + n];
-  if (compare != '<' && compare != '>') return;
+  uint8_t o = t[first_end + n];
+  const char* op = o != 0 ? std::strchr(OPERATOR_BYTES, o) : nullptr;
+  if (op == nullptr) return;
   int32_t m = read_operand(t + first_end + n + 1, &y);
   if (m <= 0 || (y.form != FORM_NUMBER && y.form != FORM_CELL)) return;
+  uint8_t x_cell = in->sform == FORM_CELL ? FUSED_X_CELL : 0;
+  uint8_t y_cell = y.form == FORM_CELL ? FUSED_Y_CELL : 0;
+  in->sb = y.a;
+  in->aux = first_end + n + 1 + m;
+  in->op = static_cast<uint8_t>(OP_PAIR_SET + (op - OPERATOR_BYTES));
+  in->sform = static_cast<uint8_t>(x_cell | y_cell);
+  if (o != '<' && o != '>') return;
   int32_t close_pos = first_end + n + 1 + m;
   int32_t k = read_variable(t + close_pos, &close);
   if (k <= 0 || close.form != FORM_CELL || close.a != in->ta) return;
   uint8_t bracket = t[close_pos + k];
   if (bracket != ']' && bracket != '[') return;
   in->op = bracket == ']' ? OP_LOOP_FUSED : OP_COND_FUSED;
-  in->sform = static_cast<uint8_t>((in->sform == FORM_CELL ? FUSED_X_CELL : 0) |
-                                   (y.form == FORM_CELL ? FUSED_Y_CELL : 0) |
-                                   (compare == '>' ? FUSED_GREATER : 0));
-  in->sb = y.a;
+  in->sform = static_cast<uint8_t>(x_cell | y_cell | (o == '>' ? FUSED_GREATER : 0));
   in->scan = close_pos;
   in->aux = close_pos + k + 1;
 }
