@@ -225,13 +225,16 @@ TEST_F(EngineTest, CommandsAsStatementsAndValues) {
   for (const char* program : programs) expect_same(program);
 }
 
-TEST_F(EngineTest, PumpAfterEvery101stStatementWithFusedLoops) {
-  // Fused loop closes cross the pump at every offset: the statements before
-  // the loop shift where each batch ends.
+TEST_F(EngineTest, PumpAfterEvery101stStatementWithFusedStatements) {
+  // Statements run as one instruction (a loop close with its compare, a
+  // compare before a block, a pair) cross the pump at every offset: the
+  // statements before the loop shift where each batch ends.
   std::string prefix;
   for (int shift = 0; shift < 4; shift++) {
     expect_same(prefix + "i=0[k=KML;i+1c=ic<400c]");
     expect_same(prefix + "i=0[i+1c=ic<400c]k=KML;");
+    expect_same(prefix + "i=0[k=KML;t=it*3t%7s+tu=5u<iu[k=KMR;]i+1c=400c>ic]");
+    expect_same(prefix + "i=0[k=KML;t=it/0t=1t<2t[]i+1c=ic<400c]");
     prefix += "z=1";
   }
 }
