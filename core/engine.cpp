@@ -101,9 +101,9 @@ bool engine_run(InterpState* s, int32_t count) {
       &&op_operate_div, &&op_operate_mod, &&op_operate_less, &&op_operate_more,
       &&op_operate_command, &&op_bare,
       &&op_cond, &&op_close, &&op_open, &&op_end_block, &&op_return, &&op_early_return,
-      &&op_call, &&op_define, &&op_pointer_set, &&op_pointer_move, &&op_command,
+      &&op_call, &&op_define, &&op_pointer_set, &&op_pointer_move, &&op_command, &&op_past_text,
   };
-  static_assert(sizeof DISPATCH_TARGETS / sizeof DISPATCH_TARGETS[0] == OP_COMMAND + 1,
+  static_assert(sizeof DISPATCH_TARGETS / sizeof DISPATCH_TARGETS[0] == OP_PAST_TEXT + 1,
                 "one target per Op");
 
   // The position lives in a register and goes back into the state before
@@ -116,23 +116,27 @@ bool engine_run(InterpState* s, int32_t count) {
   const Instr* in;
   int32_t cell, value;
 
-// Ends a statement: on to the next while the batch lasts and the position
-// lies in the text. Only a report sets the error flag, so the main loop's test
-// of it is needed only after the step or a handler has run (NEXT_CHECKED).
-#define NEXT_STATEMENT()                                   \
-  do {                                                     \
-    if (--left == 0) goto batch_done;                      \
-    if (static_cast<uint32_t>(pos) >= length) goto stopped; \
-    in = &g_code[pos];                                     \
-    goto* DISPATCH_TARGETS[in->op];                        \
+// Ends a statement: on to the next while the batch lasts. Every position that
+// an instruction leads to lies in 0..length + 1, and the two past the text
+// hold OP_PAST_TEXT, which stops the run as the main loop's test of the
+// position would. Only a report sets the error flag, and a handler or the step
+// may leave any position, so both are tested after those (NEXT_CHECKED).
+#define NEXT_STATEMENT()              \
+  do {                                \
+    if (--left == 0) goto batch_done; \
+    in = &g_code[pos];                \
+    goto* DISPATCH_TARGETS[in->op];   \
   } while (0)
-#define NEXT_CHECKED()                     \
-  do {                                     \
-    if (s->error != 0 && left > 1) goto stopped; \
-    NEXT_STATEMENT();                      \
+#define NEXT_CHECKED()                                                          \
+  do {                                                                          \
+    if (--left == 0) goto batch_done;                                           \
+    if (static_cast<uint32_t>(pos) >= length || s->error != 0) goto stopped; \
+    in = &g_code[pos];                                                          \
+    goto* DISPATCH_TARGETS[in->op];                                             \
   } while (0)
 
   if (static_cast<uint32_t>(pos) >= length || s->error != 0) goto stopped;
+  mark_text_end(static_cast<int32_t>(length));
   in = &g_code[pos];
   goto* DISPATCH_TARGETS[in->op];
 
@@ -357,6 +361,9 @@ op_command:
   run_command(s, in);
   pos = s->pos;
   NEXT_CHECKED();
+
+op_past_text:
+  goto stopped;
 
 op_end:
   // Nothing but separators up to the end of the text.

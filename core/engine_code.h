@@ -68,6 +68,7 @@ enum Op : uint8_t {
   OP_POINTER_SET,    // '@:' with a variable target: mem_ptr = its cell
   OP_POINTER_MOVE,   // '@>' or '@<' (`oper`) with an operand source
   OP_COMMAND,        // letter sa (0 = 'A') with its argument text at `aux`; for 'CC' a compiled id in sb
+  OP_PAST_TEXT,      // at `length` and the byte behind it: the run has left the text
 };
 
 // What the sform of a fused instruction says.
@@ -118,5 +119,10 @@ extern int32_t g_scan_lists[SCAN_LIST_SIZE];
 // g_code[position]. Reads the text up to its terminating zero byte, never
 // past it; changes nothing of the state.
 void decode_statement(InterpState* state, int32_t position);
-// Empties g_code up to the highest position decoded, and both arenas.
+// Puts OP_PAST_TEXT at length and at length + 1, the two positions past the
+// text that a statement can lead to (a scan that steps over a two-byte
+// character at the last byte ends one behind the text), so that going on
+// from a statement needs no test of the position.
+void mark_text_end(int32_t length);
+// Empties g_code up to the highest position decoded or marked, and both arenas.
 void forget_code();

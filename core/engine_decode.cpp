@@ -365,6 +365,12 @@ void decode_statement(InterpState* s, int32_t position) {
   if (position >= g_code_end) g_code_end = position + 1;
 }
 
+void mark_text_end(int32_t length) {
+  g_code[length].op = OP_PAST_TEXT;
+  g_code[length + 1].op = OP_PAST_TEXT;
+  if (length + 2 > g_code_end) g_code_end = length + 2;
+}
+
 void forget_code() {
   std::memset(g_code, 0, sizeof(Instr) * static_cast<size_t>(g_code_end));
   g_code_end = 0;
