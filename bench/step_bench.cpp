@@ -1,7 +1,8 @@
 // The cost of one statement of the counting loop, in nanoseconds: through
-// `step`, which reads the text every time, and through the main loop's
-// batches of 101 statements, which run the loop's statements decoded. The
-// recording fake stands in for the platform; no statement here reaches it.
+// `step`, which reads the text every time, and through the engine in the
+// main loop's batches of 101 statements, which runs them decoded (the loop's
+// close with its compare as one instruction). The recording fake stands in
+// for the platform; no statement here reaches it.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
