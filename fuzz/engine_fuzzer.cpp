@@ -5,8 +5,10 @@
 // and at the end the same state byte for byte (stack entries above the depth
 // included), the same boxes and the same kit calls. A difference aborts, so
 // that the fuzzer keeps the input. The fake reports a closed window at its
-// 50th message pump, so a program that loops for ever ends after about 5,000
-// statements.
+// 25th message pump, so a program that loops for ever ends after about 2,500
+// statements: the two runs together take about as long as the program
+// fuzzer's one (an input that opens and writes a data file in such a loop
+// already takes seconds).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -29,7 +31,7 @@
 
 namespace {
 
-constexpr int FUZZ_PUMP_LIMIT = 50;  // statements run: about 101 times this
+constexpr int FUZZ_PUMP_LIMIT = 25;  // statements run in each of the two runs: about 101 times this
 constexpr int DATA_FILE_COUNT = 100;
 
 // The G command, after which every further screen-size change is refused:
