@@ -80,6 +80,7 @@ pairs=(
   "sieve 186889204 1,200 sieves of the primes below 8,000 over indexed cells"
   "fib 60019686 40 x fib(24) by recursive calls with early returns"
   "calc 7000004 1M CC expressions of 11 tokens"
+  "particle 14014008 1,000 particles x 1,000 frames: 10M CC expressions"
   "text 900005 100,000 rounds of TB, TBI and TBS"
 )
 
