@@ -9,7 +9,7 @@
 #include "commands/commands.h"
 #include "core/loader.h"
 #include "core/messages.h"
-#include "core/step.h"
+#include "core/engine.h"
 #include "platform/platform.h"
 
 char g_module_dir[MODULE_DIR_ROOM];
@@ -67,10 +67,11 @@ void install_commands(InterpState* state) {
 }
 
 RunEnd run_statements(InterpState* state) {
-  // Statements run in batches of 101 without a call per statement; the
-  // messages are pumped after each whole batch, so after every 101st statement.
-  forget_decoded();
-  while (run_steps(state, PUMP_COUNT_LIMIT + 1)) {
+  // Statements run through the engine in batches of 101; the messages are
+  // pumped after each whole batch, so after every 101st statement. Nothing
+  // decoded for an earlier program may serve this one.
+  engine_forget();
+  while (engine_run(state, PUMP_COUNT_LIMIT + 1)) {
     if (kit_process_messages() != 0) return RunEnd::WindowClosed;
   }
   return RunEnd::Stopped;
