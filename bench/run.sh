@@ -76,8 +76,11 @@ pairs=(
   "count 400000004 100M rounds of i+1 and a comparison"
   "nested 120006006 1,000 x 10,000 rounds of * / % + - <"
   "sub 80000005 10M subroutine calls"
-  "walk 46799603 200 memory-pointer walks over 26,000 cells"
+  "walk 120138208 600 memory-pointer walks over 20,000 cells"
+  "sieve 186889204 1,200 sieves of the primes below 8,000 over indexed cells"
+  "fib 60019686 40 x fib(24) by recursive calls with early returns"
   "calc 7000004 1M CC expressions of 11 tokens"
+  "particle 14014008 1,000 particles x 1,000 frames: 10M CC expressions"
   "text 900005 100,000 rounds of TB, TBI and TBS"
 )
 
@@ -130,3 +133,19 @@ long=$(median_time "$work/assets" ./qorvel frame1260.txt)
 echo
 printf 'frames per second (fill, 2,000 boxes, 200 images, 200 texts, flip; software renderer): %s\n' \
   "$(awk -v a="$short" -v b="$long" 'BEGIN { printf "%.0f", 1200 / (b - a) }')"
+
+# Frames of 200 texts that change every frame, each one new to the text
+# cache: the first 20 frames of a run, while the cache fills, and 500 frames
+# once it is full (after 4,096 other texts and 100 frames). Each is the
+# difference between two frame counts of the same program, per frame.
+text_frame_ms() {
+  local prefill=$1 from=$2 to=$3
+  sed "s/PREFILL/$prefill/; s/FRAMES/$from/" "$work/assets/texts.txt" > "$work/assets/texts_a.txt"
+  sed "s/PREFILL/$prefill/; s/FRAMES/$to/" "$work/assets/texts.txt" > "$work/assets/texts_b.txt"
+  local a b
+  a=$(median_time "$work/assets" ./qorvel texts_a.txt)
+  b=$(median_time "$work/assets" ./qorvel texts_b.txt)
+  awk -v a="$a" -v b="$b" -v n="$((to - from))" 'BEGIN { printf "%.2f", (b - a) * 1000 / n }'
+}
+printf 'ms per frame of 200 changing texts (software renderer): empty cache %s, full cache %s\n' \
+  "$(text_frame_ms 0 0 20)" "$(text_frame_ms 4096 100 600)"

@@ -1,7 +1,7 @@
 // The file services that both backends serve the same way, on POSIX calls:
 // the kit's whole-file reading, the cleaned-file writing with its two
-// dispositions, the path of the running executable, and paths turned into
-// the Shift-JIS text of message boxes.
+// dispositions and the reason when it fails, the path of the running
+// executable, and paths turned into the Shift-JIS text of message boxes.
 #pragma once
 
 #include <cstdint>
@@ -13,5 +13,9 @@ void posix_file_close(int handle);
 int posix_create_file(const char* path, int disposition);     // fd, or -1
 int64_t posix_write_file(int handle, const void* data, int64_t size);
 void posix_close_file(int handle);
+// Why the cleaned file could not be created or written, for a person ("Is a
+// directory", "a symbolic link"); empty when nothing failed since the last
+// success.
+const char* posix_file_failure();
 int posix_module_path(char* buffer, int room);
 int posix_path_as_box_text(const char* path, char* out, int room);  // its length

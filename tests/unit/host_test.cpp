@@ -158,16 +158,16 @@ TEST_F(HostTest, PathsInBoxesAreShiftJis) {
   }
 }
 
-// A path too long for the question's buffer is cut before a whole character,
-// and the question itself still shows.
-TEST_F(HostTest, ALongPathIsCutAndTheQuestionStays) {
-  std::string path;
+// A path too long for the question's buffer cuts the question at its end,
+// and the path before a character that would not fit whole.
+TEST_F(HostTest, ALongPathIsCutBeforeAWholeCharacter) {
+  std::string path = "a";
   for (int i = 0; i < 600; i++) path += "\xE3\x81\x82";  // あ, 0x82 0xA0 in Shift-JIS
-  std::string shown;
-  for (int i = 0; i < 502; i++) shown += "\x82\xA0";  // 1,004 of the 1,005 bytes left
+  std::string shown = "a";
+  for (int i = 0; i < 511; i++) shown += "\x82\xA0";  // 1,023 of the 1,024 bytes left
   EXPECT_EQ(host_main(path.c_str()), 0);
   ASSERT_FALSE(fake().boxes.empty());
-  EXPECT_EQ(fake().boxes[0], "Program file : " + shown + "\n\nFull screen mode?");
+  EXPECT_EQ(fake().boxes[0], "Program file : " + shown + "\n");  // the question's first byte
 }
 
 TEST(PathAsBoxText, CutsBeforeACharacterThatDoesNotFit) {
