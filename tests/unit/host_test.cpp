@@ -19,6 +19,12 @@ class HostTest : public QorvelTest {
       if (c.rfind("load_", 0) != 0) out.push_back(c);
     return out;
   }
+  // A failed load leaves the state to the process's end; a test that starts
+  // again frees it first.
+  void free_left_state() {
+    if (g_state != nullptr) free_state(g_state);
+    g_state = nullptr;
+  }
   std::string repeat(const std::string& s, int n) {
     std::string out;
     for (int i = 0; i < n; i++) out += s;
@@ -149,6 +155,7 @@ TEST_F(HostTest, PathsInBoxesAreShiftJis) {
   for (const Row& r : rows) {
     SCOPED_TRACE(r.path);
     fake_reset();
+    free_left_state();
     fake().module_path = dir + "qorvel";
     EXPECT_EQ(host_main(r.path), 0);
     EXPECT_EQ(fake().boxes,
