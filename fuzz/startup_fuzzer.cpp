@@ -133,19 +133,6 @@ std::string expand(const uint8_t* data, size_t size) {
   return out;
 }
 
-// Held back until the system splits paths at every '/' and '\' byte: for
-// now it still reads a Shift-JIS lead byte (0x81..0x9F, 0xE0..0xFC) and the
-// byte after it as one character, so a separator right behind such a byte
-// does not count there. Paths with one are left out meanwhile.
-bool has_lead_before_separator(const std::string& path) {
-  for (size_t i = 0; i + 1 < path.size(); i++) {
-    unsigned char c = static_cast<unsigned char>(path[i]);
-    bool is_lead = (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
-    if (is_lead && (path[i + 1] == '/' || path[i + 1] == '\\')) return true;
-  }
-  return false;
-}
-
 bool is_file(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -255,7 +242,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       resolve(module_path).empty() || resolve(module_dir + "dt/file0.dat").empty() ||
       used_path.size() > 3000 || module_path.size() > 3000)
     return 0;
-  if (has_lead_before_separator(used_path) || has_lead_before_separator(module_path)) return 0;
 
   const Program& program = PROGRAMS[switches & PROGRAM_CHOICE];
   if ((switches & MAKE_PROGRAM) != 0) {
