@@ -42,6 +42,10 @@ SDL_SEEDS = [
     b"[ GB; G0; GT0,0,\"t\"; ]" + LONG_RUN,
     # Table lines and the string buffer drawn.
     b"TL0; TG0,0,0; TG2,0,20; TB2; TBS0; TBI7; TBG5,5; GF;",
+    # A string buffer grown past 4,000 bytes, a line wider than any texture,
+    # drawn from its start, its middle, its end and off the screen.
+    b"TL2; TB0; i=0 [ TBS0; TBI-2147483647; i+1 c=i c<400 c] "
+    b"TBG0,5; TBG-20000,25; TBG-32000,45; TBG600,65; TBG-99999,85; GF;",
 ]
 
 STARTUP_SEEDS = [
