@@ -93,7 +93,10 @@ bool engine_run(InterpState* s, int32_t count) {
       &&op_set_n, &&op_set_v, &&op_add_n, &&op_add_v, &&op_sub_n, &&op_sub_v,
       &&op_mul_n, &&op_mul_v, &&op_div_n, &&op_div_v, &&op_mod_n, &&op_mod_v,
       &&op_less_n, &&op_less_v, &&op_more_n, &&op_more_v,
-      &&op_loop_fused, &&op_cond_fused,
+      &&op_fused_0, &&op_fused_1, &&op_fused_2, &&op_fused_3,
+      &&op_fused_4, &&op_fused_5, &&op_fused_6, &&op_fused_7,
+      &&op_fused_8, &&op_fused_9, &&op_fused_10, &&op_fused_11,
+      &&op_fused_12, &&op_fused_13, &&op_fused_14, &&op_fused_15,
       &&op_pair_set, &&op_pair_add, &&op_pair_sub, &&op_pair_mul,
       &&op_pair_div, &&op_pair_mod, &&op_pair_less, &&op_pair_more,
       &&op_loop_close,
@@ -165,38 +168,49 @@ op_undecoded:
   ARITHMETIC(op_more_n, op_more_v, '>')
 #undef ARITHMETIC
 
-op_loop_fused:
-op_cond_fused: {
-  // 'c=X c<Y c]' or 'c[', three statements: only when all three fit in the
-  // batch, so that the pump still comes after every 101st.
-  int32_t x = (in->sform & FUSED_X_CELL) != 0 ? mem[in->sa] : in->sa;
-  mem[in->ta] = x;
-  if (left < 3) {
-    pos = in->next;
-    NEXT_STATEMENT();
+// 'c=X c<Y c]' or 'c[', three statements: only when all three fit in the
+// batch, so that the pump still comes after every 101st. One copy for each
+// shape (bits as in OP_FUSED + FUSED_ bits), so that none is tested here.
+// Y is read after c is written: Y may be c itself.
+#define FUSED(label, bits)                                                        \
+  label: {                                                                        \
+    int32_t x = ((bits) & FUSED_X_CELL) != 0 ? mem[in->sa] : in->sa;              \
+    mem[in->ta] = x;                                                              \
+    if (left < 3) {                                                               \
+      pos = in->next;                                                             \
+      NEXT_STATEMENT();                                                           \
+    }                                                                             \
+    int32_t y = ((bits) & FUSED_Y_CELL) != 0 ? mem[in->sb] : in->sb;              \
+    if (((bits) & FUSED_GREATER) != 0 ? x > y : x < y) {                          \
+      mem[in->ta] = 1;                                                            \
+      int32_t depth = s->depth;                                                   \
+      if (((bits) & FUSED_COND) == 0 && depth > 0) {                              \
+        pos = stack[depth - 1]; /* the loop repeats */                            \
+        left -= 2;                                                                \
+        NEXT_STATEMENT();                                                         \
+      }                                                                           \
+      if (((bits) & FUSED_COND) != 0 && depth < STACK_SIZE) {                     \
+        stack[depth] = in->aux; /* the block is entered */                        \
+        s->depth = depth + 1;                                                     \
+        pos = in->aux;                                                            \
+        left -= 2;                                                                \
+        NEXT_STATEMENT();                                                         \
+      }                                                                           \
+    } else {                                                                      \
+      mem[in->ta] = 0;                                                            \
+    }                                                                             \
+    /* The loop ends, the block is skipped, or the stack stands in the way: */    \
+    /* 'c]' or 'c[' runs as a statement of its own. */                            \
+    pos = in->scan;                                                               \
+    left--;                                                                       \
+    NEXT_STATEMENT();                                                             \
   }
-  int32_t y = (in->sform & FUSED_Y_CELL) != 0 ? mem[in->sb] : in->sb;
-  int32_t c = ((in->sform & FUSED_GREATER) != 0 ? x > y : x < y) ? 1 : 0;
-  mem[in->ta] = c;
-  if (c != 0) {
-    if (in->op == OP_LOOP_FUSED && s->depth > 0) {
-      pos = stack[s->depth - 1];  // the loop repeats
-      left -= 2;
-      NEXT_STATEMENT();
-    }
-    if (in->op == OP_COND_FUSED && s->depth < STACK_SIZE) {
-      stack[s->depth++] = in->aux;  // the block is entered
-      pos = in->aux;
-      left -= 2;
-      NEXT_STATEMENT();
-    }
-  }
-  // The loop ends, the block is skipped, or the stack stands in the way:
-  // 'c]' or 'c[' runs as a statement of its own.
-  pos = in->scan;
-  left--;
-  NEXT_STATEMENT();
-}
+
+  FUSED(op_fused_0, 0) FUSED(op_fused_1, 1) FUSED(op_fused_2, 2) FUSED(op_fused_3, 3)
+  FUSED(op_fused_4, 4) FUSED(op_fused_5, 5) FUSED(op_fused_6, 6) FUSED(op_fused_7, 7)
+  FUSED(op_fused_8, 8) FUSED(op_fused_9, 9) FUSED(op_fused_10, 10) FUSED(op_fused_11, 11)
+  FUSED(op_fused_12, 12) FUSED(op_fused_13, 13) FUSED(op_fused_14, 14) FUSED(op_fused_15, 15)
+#undef FUSED
 
 // 'c=X c+Y' and the like: two statements when the batch has room for both.
 #define PAIR(label, o)                                                     \

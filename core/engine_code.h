@@ -35,14 +35,15 @@ enum Op : uint8_t {
   OP_SET_N, OP_SET_V, OP_ADD_N, OP_ADD_V, OP_SUB_N, OP_SUB_V, OP_MUL_N, OP_MUL_V,
   OP_DIV_N, OP_DIV_V, OP_MOD_N, OP_MOD_V, OP_LESS_N, OP_LESS_V, OP_MORE_N, OP_MORE_V,
   // 'c=X c<Y c]' and 'c=X c<Y c[' (or 'c>Y') with one short cell c (ta), X
-  // and Y numbers or short variables (sa, sb; the FUSED_ bits of sform say
-  // which), side by side. Counts as three statements; run as its first alone ('c=X', ending
+  // and Y numbers or short variables (sa, sb), side by side: sixteen ops,
+  // OP_FUSED + the FUSED_ bits below, so that the runner tests none of them.
+  // Counts as three statements; run as its first alone ('c=X', ending
   // at `next`) when fewer than three may run before the pump. `scan` is the
   // position of 'c]' or 'c[', which runs as a statement of its own wherever
   // the loop ends, the block is skipped or the stack stands in the way;
   // `aux` is where the statement after it begins.
-  OP_LOOP_FUSED,
-  OP_COND_FUSED,
+  OP_FUSED,
+  OP_FUSED_LAST = OP_FUSED + 15,
   // 'c=X c+Y' and the like, the way expressions are written in this
   // language: a short cell c (ta) set to X, then one of the eight operators
   // with Y (X and Y as in the ones above), in the order of OPERATOR_BYTES.
@@ -71,10 +72,12 @@ enum Op : uint8_t {
   OP_PAST_TEXT,      // at `length` and the byte behind it: the run has left the text
 };
 
-// What the sform of a fused instruction says.
+// What the sform of a pair says, and what OP_FUSED + bits of a fused
+// instruction says.
 constexpr uint8_t FUSED_X_CELL = 1;     // X is a cell, else a number
 constexpr uint8_t FUSED_Y_CELL = 2;     // Y is a cell, else a number
 constexpr uint8_t FUSED_GREATER = 4;    // 'c>Y', else 'c<Y'
+constexpr uint8_t FUSED_COND = 8;       // 'c[', else 'c]'
 
 // The operator bytes in the order of the OP_SET_N .. OP_MORE_V pairs and of
 // the OP_OPERATE_ ones.

@@ -178,8 +178,8 @@ void decode_fusion(const uint8_t* t, int32_t first_end, Instr* in) {
   if (k <= 0 || close.form != FORM_CELL || close.a != in->ta) return;
   uint8_t bracket = t[close_pos + k];
   if (bracket != ']' && bracket != '[') return;
-  in->op = bracket == ']' ? OP_LOOP_FUSED : OP_COND_FUSED;
-  in->sform = static_cast<uint8_t>(x_cell | y_cell | (o == '>' ? FUSED_GREATER : 0));
+  in->op = static_cast<uint8_t>(OP_FUSED + (x_cell | y_cell | (o == '>' ? FUSED_GREATER : 0) |
+                                            (bracket == '[' ? FUSED_COND : 0)));
   in->scan = close_pos;
   in->aux = close_pos + k + 1;
 }

@@ -146,6 +146,11 @@ TEST_F(EngineTest, BlocksLoopsAndSkippedText) {
       "c=1c[c=0c]x=2",
       // a loop close whose compare reads its own cell, and one on another target
       "c=0[c+1c=cc<cc]d=1[c=2c<9d]",
+      // the fused compare with X and Y as numbers or cells, '<' and '>', closing
+      // a loop or opening a block, true and false
+      "y=5[y-1c=2c<yc]y=0[y+1c=4c>yc]i=0[i-1c=ic>-3c][x+1c=5c<3c]x=1[c=1c>3c]",
+      "c=5c>3c[x=1]c=1c<3c[y=1]c=5c<3c[z=1]c=1c>3c[w=1]",
+      "a=1b=2c=ac<bc[x=1]c=ac>bc[y=1]c=bc>ac[z=1]c=ac<3c[w=1]c=5c>bc[v=1]c=ac>9c[u=1]",
   };
   for (const char* program : programs) expect_same(program);
 }
