@@ -102,6 +102,11 @@ bool engine_run(InterpState* s, int32_t count) {
       &&op_loop_close,
       &&op_operate_set, &&op_operate_add, &&op_operate_sub, &&op_operate_mul,
       &&op_operate_div, &&op_operate_mod, &&op_operate_less, &&op_operate_more,
+#define SHAPE_TARGETS(name, target_form, source_form)                            \
+  &&op_##name##_set, &&op_##name##_add, &&op_##name##_sub, &&op_##name##_mul,   \
+      &&op_##name##_div, &&op_##name##_mod, &&op_##name##_less, &&op_##name##_more,
+      SHAPES(SHAPE_TARGETS)
+#undef SHAPE_TARGETS
       &&op_operate_command, &&op_bare,
       &&op_cond, &&op_close, &&op_open, &&op_end_block, &&op_return, &&op_early_return,
       &&op_call, &&op_define, &&op_pointer_set, &&op_pointer_move, &&op_command, &&op_past_text,
@@ -285,6 +290,28 @@ op_cond:
   OPERATE(op_operate_mod, '%')
   OPERATE(op_operate_less, '<')
   OPERATE(op_operate_more, '>')
+
+// The same with the forms known: one copy for each shape.
+#define SHAPED(label, o, target_form, source_form)                                \
+  label:                                                                          \
+  cell = cell_now(s, target_form, in->ta, in->tb);                                \
+  if (cell < 0 || !value_now(s, source_form, in->sa, in->sb, &value)) goto fallback; \
+  apply_operator(o, &mem[cell], value);                                           \
+  pos = in->next;                                                                 \
+  NEXT_STATEMENT();
+#define SHAPE_HANDLERS(name, target_form, source_form)         \
+  SHAPED(op_##name##_set, '=', target_form, source_form)       \
+  SHAPED(op_##name##_add, '+', target_form, source_form)       \
+  SHAPED(op_##name##_sub, '-', target_form, source_form)       \
+  SHAPED(op_##name##_mul, '*', target_form, source_form)       \
+  SHAPED(op_##name##_div, '/', target_form, source_form)       \
+  SHAPED(op_##name##_mod, '%', target_form, source_form)       \
+  SHAPED(op_##name##_less, '<', target_form, source_form)      \
+  SHAPED(op_##name##_more, '>', target_form, source_form)
+
+  SHAPES(SHAPE_HANDLERS)
+#undef SHAPE_HANDLERS
+#undef SHAPED
 #undef OPERATE
 
 op_operate_command:

@@ -56,6 +56,11 @@ enum Op : uint8_t {
   // each operator, in the order of OPERATOR_BYTES.
   OP_OPERATE_SET, OP_OPERATE_ADD, OP_OPERATE_SUB, OP_OPERATE_MUL,
   OP_OPERATE_DIV, OP_OPERATE_MOD, OP_OPERATE_LESS, OP_OPERATE_MORE,
+  // The same for the commonest pairs of target and source forms (SHAPES),
+  // eight ops each in the order of OPERATOR_BYTES, so that their forms are
+  // not tested at run time: OP_SHAPED + 8 * the shape's place + operator.
+  OP_SHAPED,
+  OP_SHAPED_LAST = OP_SHAPED + 8 * 6 - 1,
   OP_OPERATE_COMMAND,  // target, operator `oper`, a command as source: letter sa, text `aux`, compiled id sb
   OP_BARE,           // a target alone: nothing changes; `next` is the byte behind it
   OP_COND,           // target, then '[': enter the block, or go to `scan` (skip_block from `next`)
@@ -71,6 +76,17 @@ enum Op : uint8_t {
   OP_COMMAND,        // letter sa (0 = 'A') with its argument text at `aux`; for 'CC' a compiled id in sb
   OP_PAST_TEXT,      // at `length` and the byte behind it: the run has left the text
 };
+
+// The pairs of target and source forms that have ops of their own, as
+// X(name, target form, source form): '@' with a number or a short variable,
+// a short variable with '@', '@(k' or 'x(y', and 'x(y' with a number.
+#define SHAPES(X)                                   \
+  X(pointer_number, FORM_POINTER, FORM_NUMBER)      \
+  X(pointer_cell, FORM_POINTER, FORM_CELL)          \
+  X(cell_pointer, FORM_CELL, FORM_POINTER)          \
+  X(cell_offset, FORM_CELL, FORM_POINTER_NUMBER)    \
+  X(cell_indexed, FORM_CELL, FORM_INDEXED)          \
+  X(indexed_number, FORM_INDEXED, FORM_NUMBER)
 
 // What the sform of a pair says, and what OP_FUSED + bits of a fused
 // instruction says.

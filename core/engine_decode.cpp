@@ -199,6 +199,14 @@ void decode_operation(InterpState* s, int32_t r, const OperandCode& target, Inst
       set_source(in, source);
       int32_t index = static_cast<int32_t>(op - OPERATOR_BYTES);
       in->op = static_cast<uint8_t>(OP_OPERATE_SET + index);
+      int32_t shape = 0;
+#define FIND_SHAPE(name, target_form, source_form)                                   \
+  if (target.form == (target_form) && source.form == (source_form)) {                \
+    in->op = static_cast<uint8_t>(OP_SHAPED + 8 * shape + index);                    \
+  }                                                                                  \
+  shape++;
+      SHAPES(FIND_SHAPE)
+#undef FIND_SHAPE
       in->next = r + 1 + n;
       if (target.form == FORM_CELL && (source.form == FORM_NUMBER || source.form == FORM_CELL)) {
         in->op = static_cast<uint8_t>(OP_SET_N + 2 * index + (source.form == FORM_CELL));

@@ -109,6 +109,17 @@ TEST_F(EngineTest, OperatorsOnEveryTargetAndSourceForm) {
       "@:z999x=@(1",
       "i=-26000@:z999@(i=1@(i(j=2",
       "j=5i(j=-1@(i(j=1",
+      // every operator on the forms that have ops of their own: '@' with a
+      // number and a variable, a variable with '@', '@(k' and 'x(y', 'x(y'
+      // with a number; in and out of the memory
+      "@:b@=7@+3@-1@*5@/4@%5@<9@>0x=2@=9@+x@-x@*x@/x@%x@<x@>x",
+      "@:b@=-7x=10x=@x+@x-@x*@x/@x%@x<@x>@",
+      "@:b@=3@(1=-9@(-1=2x=1x=@(1x+@(1x-@(-1x*@(1x/@(-1x%@(-1x<@(1x>@(1",
+      "@:a x+@(-1",
+      "i=3a(i=5j=4a(j=-2x=a(ix+a(ix-a(jx*a(ix/a(jx%a(ix<a(jx>a(i",
+      "i=4a(i=9a(i+2a(i-1a(i*3a(i/2a(i%5a(i<9a(i>1a(i=0a(i/0",
+      "i=26000x=a(i",
+      "i=-1a(i+1",
       // operands that always report: Mem number, '(' without a letter, '@(' without an operand
       "x(y1000=1x=2",
       "x1000=1",
