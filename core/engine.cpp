@@ -109,7 +109,8 @@ bool engine_run(InterpState* s, int32_t count) {
 #undef SHAPE_TARGETS
       &&op_operate_command, &&op_bare,
       &&op_cond, &&op_close, &&op_open, &&op_end_block, &&op_return, &&op_early_return,
-      &&op_call, &&op_define, &&op_pointer_set, &&op_pointer_move, &&op_command, &&op_past_text,
+      &&op_call, &&op_call_number, &&op_define, &&op_pointer_set, &&op_pointer_move,
+      &&op_pointer_step, &&op_command, &&op_past_text,
   };
   static_assert(sizeof DISPATCH_TARGETS / sizeof DISPATCH_TARGETS[0] == OP_PAST_TEXT + 1,
                 "one target per Op");
@@ -373,6 +374,12 @@ op_call:
   pos = s->labels[value];
   NEXT_STATEMENT();
 
+op_call_number:
+  if (s->depth >= STACK_SIZE) goto fallback;
+  stack[s->depth++] = in->next;
+  pos = s->labels[in->sa];
+  NEXT_STATEMENT();
+
 op_define:
   if (!value_now(s, in->sform, in->sa, in->sb, &value) || value < 0 || value >= LABEL_COUNT) {
     goto fallback;
@@ -394,6 +401,14 @@ op_pointer_move: {
   moved = in->oper == '>' ? moved + static_cast<uint32_t>(value) : moved - static_cast<uint32_t>(value);
   if (in_memory(static_cast<int32_t>(moved)) < 0) goto fallback;
   s->mem_ptr = static_cast<int32_t>(moved);
+  pos = in->next;
+  NEXT_STATEMENT();
+}
+
+op_pointer_step: {
+  int32_t moved = static_cast<int32_t>(static_cast<uint32_t>(s->mem_ptr) + static_cast<uint32_t>(in->sa));
+  if (in_memory(moved) < 0) goto fallback;
+  s->mem_ptr = moved;
   pos = in->next;
   NEXT_STATEMENT();
 }

@@ -70,9 +70,11 @@ enum Op : uint8_t {
   OP_RETURN,         // '}'
   OP_EARLY_RETURN,   // '.': replay the bracket list at `aux` in g_scan_lists, then return or go to `scan`
   OP_CALL,           // '#' with operand (sform, sa, sb): push `next`, go to the label
+  OP_CALL_NUMBER,    // '#' with a number sa in 0..LABEL_COUNT - 1
   OP_DEFINE,         // '#' with operand, then '{': the label is `next`; go on at `scan`
   OP_POINTER_SET,    // '@:' with a variable target: mem_ptr = its cell
   OP_POINTER_MOVE,   // '@>' or '@<' (`oper`) with an operand source
+  OP_POINTER_STEP,   // '@>' or '@<' with a number: the pointer moves by sa (negated for '@<')
   OP_COMMAND,        // letter sa (0 = 'A') with its argument text at `aux`; for 'CC' a compiled id in sb
   OP_PAST_TEXT,      // at `length` and the byte behind it: the run has left the text
 };

@@ -302,6 +302,7 @@ void decode_at(InterpState* s, int32_t q, Instr* in) {
       } else {
         in->op = OP_CALL;
         in->next = q + 1 + n;
+        if (operand.form == FORM_NUMBER && operand.a >= 0 && operand.a < LABEL_COUNT) in->op = OP_CALL_NUMBER;
       }
       return;
     case '}':
@@ -337,6 +338,11 @@ void decode_at(InterpState* s, int32_t q, Instr* in) {
         in->op = OP_POINTER_MOVE;
         in->oper = d;
         in->next = q + 2 + n;
+        if (operand.form == FORM_NUMBER) {
+          // Moving back by k is moving on by -k in the same 32-bit wrapping sum.
+          in->op = OP_POINTER_STEP;
+          if (d == '<') in->sa = static_cast<int32_t>(0u - static_cast<uint32_t>(operand.a));
+        }
       } else {
         decode_operation(s, q + 1, OperandCode{FORM_POINTER, 0, 0}, in);
       }

@@ -173,6 +173,8 @@ TEST_F(EngineTest, SubroutinesAndEarlyReturns) {
       "n=3#n{x+1}#n#n",
       "#-1",
       "#1000",
+      "#999{x+1}#0{y+1}#999#0#999",
+      "#1{#1}#1",                             // calls until the stack is full
       "i=-1#a(i",
       "#1{x=1",                               // a definition without its '}'
       "}",
@@ -209,6 +211,10 @@ TEST_F(EngineTest, FullStack) {
 TEST_F(EngineTest, PointerMoves) {
   const char* programs[] = {
       "@:b@>2@<1@>a",
+      "@:b@<-1@>-1@<30@>999",                  // by numbers, back and on, the last one out
+      "@:a@<1",
+      "@:b@>2147483647",
+      "@:b@<-2147483648",
       "@:z999@>1",
       "@<1",
       "@:z998i=2@>i",
