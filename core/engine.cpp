@@ -76,7 +76,17 @@ bool run_reference(InterpState* s, int32_t count) {
 
 }  // namespace
 
-void engine_forget() { forget_code(); }
+// The text length whose two positions past the end hold OP_PAST_TEXT; -1
+// when none do. The length stays the same while a program runs, so the
+// marks are made once, not at every batch.
+namespace {
+int32_t g_marked_length = -1;
+}  // namespace
+
+void engine_forget() {
+  forget_code();
+  g_marked_length = -1;
+}
 
 // GCC would merge the copies of the dispatch at the end of each instruction
 // into one shared jump, which is no better predicted than a switch.
@@ -145,7 +155,10 @@ bool engine_run(InterpState* s, int32_t count) {
   } while (0)
 
   if (static_cast<uint32_t>(pos) >= length || s->error != 0) goto stopped;
-  mark_text_end(static_cast<int32_t>(length));
+  if (static_cast<int32_t>(length) != g_marked_length) {
+    mark_text_end(static_cast<int32_t>(length));
+    g_marked_length = static_cast<int32_t>(length);
+  }
   in = &g_code[pos];
   goto* DISPATCH_TARGETS[in->op];
 
@@ -168,11 +181,27 @@ op_undecoded:
   ARITHMETIC(op_add_n, op_add_v, '+')
   ARITHMETIC(op_sub_n, op_sub_v, '-')
   ARITHMETIC(op_mul_n, op_mul_v, '*')
-  ARITHMETIC(op_div_n, op_div_v, '/')
-  ARITHMETIC(op_mod_n, op_mod_v, '%')
   ARITHMETIC(op_less_n, op_less_v, '<')
   ARITHMETIC(op_more_n, op_more_v, '>')
 #undef ARITHMETIC
+
+// By a number: the decoder leaves 0 and -1 to OP_OPERATE_DIV and _MOD.
+op_div_n:
+  mem[in->ta] /= in->sa;  // never 0 or -1 here (see OP_DIV_N)
+  pos = in->next;
+  NEXT_STATEMENT();
+op_div_v:
+  apply_operator('/', &mem[in->ta], mem[in->sa]);
+  pos = in->next;
+  NEXT_STATEMENT();
+op_mod_n:
+  mem[in->ta] %= in->sa;
+  pos = in->next;
+  NEXT_STATEMENT();
+op_mod_v:
+  apply_operator('%', &mem[in->ta], mem[in->sa]);
+  pos = in->next;
+  NEXT_STATEMENT();
 
 // 'c=X c<Y c]' or 'c[', three statements: only when all three fit in the
 // batch, so that the pump still comes after every 101st. One copy for each

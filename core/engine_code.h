@@ -33,6 +33,8 @@ enum Op : uint8_t {
   // a short variable (sa) as source; same order as OPERATOR_BYTES, the
   // variable source of each just behind its number source.
   OP_SET_N, OP_SET_V, OP_ADD_N, OP_ADD_V, OP_SUB_N, OP_SUB_V, OP_MUL_N, OP_MUL_V,
+  // OP_DIV_N and OP_MOD_N never have 0 or -1 as their number: those are
+  // left to OP_OPERATE_DIV and _MOD.
   OP_DIV_N, OP_DIV_V, OP_MOD_N, OP_MOD_V, OP_LESS_N, OP_LESS_V, OP_MORE_N, OP_MORE_V,
   // 'c=X c<Y c]' and 'c=X c<Y c[' (or 'c>Y') with one short cell c (ta), X
   // and Y numbers or short variables (sa, sb), side by side: sixteen ops,

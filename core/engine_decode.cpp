@@ -208,7 +208,11 @@ void decode_operation(InterpState* s, int32_t r, const OperandCode& target, Inst
       SHAPES(FIND_SHAPE)
 #undef FIND_SHAPE
       in->next = r + 1 + n;
-      if (target.form == FORM_CELL && (source.form == FORM_NUMBER || source.form == FORM_CELL)) {
+      // Division by the numbers 0 and -1 is done apart (apply_operator).
+      bool special_divisor = (o == '/' || o == '%') && source.form == FORM_NUMBER &&
+                             (source.a == 0 || source.a == -1);
+      if (target.form == FORM_CELL && (source.form == FORM_NUMBER || source.form == FORM_CELL) &&
+          !special_divisor) {
         in->op = static_cast<uint8_t>(OP_SET_N + 2 * index + (source.form == FORM_CELL));
         if (o == '=') decode_fusion(t, in->next, in);
       }

@@ -94,6 +94,7 @@ TEST_F(EngineTest, OperatorsOnEveryTargetAndSourceForm) {
       "x=9y0=x y999+x y1000=1",
       // division by zero, and the one quotient beyond 32 bits
       "x=7x/0y=7y%0m=-1x=-2147483647x-1x/my=-2147483647y-1y%m",
+      "x=-2147483647x-1x/-1y=-2147483647y-1y%-1z=7z/-1w=-9w%-1v=-9v/2u=-9u%2t=9t%-2",
       "x=2147483647x+1y=65536y*y",
       // indexed targets and sources, in and out of the memory
       "i=3a(i=5b=a(i c(i+a(i a(i<9 a(i9=1",
