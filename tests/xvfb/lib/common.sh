@@ -65,12 +65,66 @@ C
   cc -o "$work/close_window" "$work/close_window.c" -lX11 || fail "cannot build the close helper"
 }
 
-# The ids of the top-level windows captioned "Qorvel(Tolvane) Language", and
-# their sizes: "id WxH" a line. (SDL names its message boxes with a UTF-8
-# WM_NAME, which xdotool's search does not read; xwininfo does.)
+# The ids of the top-level windows captioned $1 (default "Qorvel(Tolvane)
+# Language"), and their sizes: "id WxH" a line. (SDL names its message boxes
+# with a UTF-8 WM_NAME, which xdotool's search does not read; xwininfo does.)
 caption_windows() {
+  local caption=${1:-Qorvel(Tolvane) Language}
   xwininfo -root -children 2> /dev/null |
-    sed -n 's/^ *\(0x[0-9a-f]*\) "Qorvel(Tolvane) Language": ([^)]*) *\([0-9]*x[0-9]*\)+.*/\1 \2/p'
+    sed -n "s/^ *\(0x[0-9a-f]*\) \"$caption\": ([^)]*) *\([0-9]*x[0-9]*\)+.*/\1 \2/p"
+}
+
+# True when window $1 is a message box. SDL makes each box a top-level window
+# of the dialog type; the program's own window is a normal one. The caption
+# cannot tell them apart: the start-up question carries the window's caption.
+is_box_window() {
+  xprop -id "$1" _NET_WM_WINDOW_TYPE 2> /dev/null | grep -q _NET_WM_WINDOW_TYPE_DIALOG
+}
+
+# The windows captioned $1 that are message boxes (box_windows) or not
+# (program_windows), as caption_windows lists them.
+box_windows() {
+  local id size
+  caption_windows "$@" | while read -r id size; do
+    is_box_window "$id" && echo "$id $size"
+  done
+}
+program_windows() {
+  local id size
+  caption_windows "$@" | while read -r id size; do
+    is_box_window "$id" || echo "$id $size"
+  done
+}
+
+# Waits up to 10 s for a message box captioned $1 (default the start-up
+# question's "Qorvel(Tolvane) Language") while qorvel runs; sets box (its id)
+# and box_size ("WxH"). Fails when qorvel ends first or no box comes.
+wait_for_box() {
+  local line
+  box=""
+  box_size=""
+  for _ in $(seq 100); do
+    line=$(box_windows "$@" | head -1)
+    if [ -n "$line" ]; then
+      box=${line%% *}
+      box_size=${line#* }
+      return 0
+    fi
+    kill -0 "$qorvel_pid" 2> /dev/null || fail "qorvel ended before its box appeared: $(cat "$work/stderr.txt")"
+    sleep 0.1
+  done
+  fail "no message box captioned '${1:-Qorvel(Tolvane) Language}'"
+}
+
+# Answers the box that wait_for_box found with a key: Return for OK or Yes,
+# Escape for OK or No. The key goes to the box's own window alone (sent to it,
+# not typed at whatever has the focus), so it never reaches the program's
+# window. X reuses a closed box's id for the next box, so the caller waits for
+# what the answer leads to (the program's window, a file, the next box's text)
+# rather than for the id to go.
+answer_box() {
+  [ -n "${box:-}" ] || fail "answer_box without a box"
+  xdotool key --window "$box" "$1" 2> /dev/null || fail "cannot send $1 to the box $box"
 }
 
 # Starts ./qorvel with the given program in `work` (from folder $2, default
@@ -81,7 +135,7 @@ start_qorvel() {
   qorvel_pid=$!
   window=""
   for _ in $(seq 100); do
-    window=$(caption_windows | cut -d' ' -f1 | head -1)
+    window=$(program_windows | cut -d' ' -f1 | head -1)
     [ -n "$window" ] && return 0
     kill -0 "$qorvel_pid" 2> /dev/null || fail "$program ended before its window appeared: $(cat "$work/stderr.txt")"
     sleep 0.1

@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Real message boxes under Xvfb. Without "debug.ini" the start-up question
+# comes first, as a box of the window's own caption; Escape answers No and the
+# program opens its 640 x 480 window. Then each D shows a box captioned
+# "Qorvel Language", owned by that window and sized to its text, and the
+# program waits: only when Return (or Escape) closes the box does it go on and
+# write the data file. Nothing goes to standard output: a shown box is not
+# printed.
+# Usage: box_test.sh <path of qorvel> <source dir>
+qorvel=$1
+test_name=box_test
+source "$(dirname "$0")/lib/common.sh"
+
+mkdir "$work/dt"
+cat > "$work/boxes.txt" <<'PROGRAM'
+GW10;
+a=5 Da; F0; @:a FW1; FC;
+D"a line of text that is much wider than the smallest box";
+b=7 F0; @:b FW1; FC;
+[GF; a=1 a]
+PROGRAM
+
+# The one cell of dt/file0.dat as a number, "" while there is none.
+cell() { od -An -t d4 "$work/dt/file0.dat" 2> /dev/null | tr -d ' \n'; }
+# wait_for_cell <value> <what>: up to 10 s.
+wait_for_cell() {
+  for _ in $(seq 100); do
+    [ "$(cell)" = "$1" ] && return 0
+    kill -0 "$qorvel_pid" 2> /dev/null || fail "qorvel ended before $2: $(cat "$work/stderr.txt")"
+    sleep 0.1
+  done
+  fail "$2: the data file holds '$(cell)', not $1"
+}
+
+start_display
+build_close_helper
+(cd "$work" && exec "$work/qorvel" boxes.txt > "$work/stdout.txt" 2> "$work/stderr.txt") &
+qorvel_pid=$!
+
+wait_for_box
+[ "$box_size" != 640x480 ] || fail "the start-up question is as large as the program's window"
+[ -z "$(program_windows)" ] || fail "a program window is open before the question was answered"
+answer_box Escape
+
+window=""
+for _ in $(seq 100); do
+  window=$(program_windows | sed -n 's/ 640x480$//p' | head -1)
+  [ -n "$window" ] && break
+  kill -0 "$qorvel_pid" 2> /dev/null || fail "qorvel ended before its window appeared: $(cat "$work/stderr.txt")"
+  sleep 0.1
+done
+[ -n "$window" ] || fail "no 640 x 480 window after answering No"
+
+wait_for_box "Qorvel Language"
+owner=$(xprop -id "$box" WM_TRANSIENT_FOR 2> /dev/null | sed -n 's/.*window id # //p')
+[ "$((owner))" -eq "$((window))" ] || fail "the box $box belongs to '$owner', not to the window $window"
+short_width=${box_size%x*}
+# The program waits behind its box.
+sleep 0.3
+[ -z "$(cell)" ] || fail "the program went on while its box was open"
+answer_box Return
+wait_for_cell 5 "the first box"
+
+wait_for_box "Qorvel Language"
+[ "${box_size%x*}" -gt "$short_width" ] ||
+  fail "the box of a long text is no wider ($box_size) than the box of '5' (${short_width})"
+answer_box Escape
+wait_for_cell 7 "the second box"
+
+close_and_expect_exit
+[ ! -s "$work/stdout.txt" ] || fail "shown boxes were printed too: $(cat "$work/stdout.txt")"
+echo "box_test: passed"
