@@ -56,6 +56,8 @@ static void fail_init(const char* what) {
   SDL_Quit();
 }
 
+static void present_back_buffer();
+
 int kit_init() {
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     fail_init("video");
@@ -94,6 +96,14 @@ int kit_init() {
   SDL_SetRenderTarget(g_kit.renderer, g_kit.back_buffer);
   SDL_SetRenderDrawColor(g_kit.renderer, 0, 0, 0, 255);
   SDL_RenderClear(g_kit.renderer);
+  // The new window shows its black screen at once. This first swap matters:
+  // the software GL that SDL renders with on an X display without a GPU sizes
+  // the window's buffers when it first draws there and reads the window's
+  // size again only after a swap. A program that changes the screen size
+  // before its first flip would otherwise have that flip drawn into buffers
+  // of the old size: the top-left part of the window showing the picture's
+  // bottom rows, the rest black.
+  present_back_buffer();
 
   // Images and text are optional: without them nothing loads or draws.
   IMG_Init(IMG_INIT_PNG);
@@ -170,8 +180,9 @@ void sdl_outer_to_screen(int outer_w, int outer_h, int w, int h, int ox, int oy,
   *y = static_cast<int>(sy < 0 ? 0 : sy >= h ? h - 1 : sy);
 }
 
-int kit_flip() {
-  if (g_kit.renderer == nullptr) return -1;
+// Shows the back buffer in the window: one to one in a window, in proportion
+// in full screen, black around it. Drawing goes back to the back buffer after.
+static void present_back_buffer() {
   SDL_SetRenderTarget(g_kit.renderer, nullptr);
   int out_w = 0, out_h = 0;
   SDL_GetRendererOutputSize(g_kit.renderer, &out_w, &out_h);
@@ -181,9 +192,32 @@ int kit_flip() {
   SDL_RenderCopy(g_kit.renderer, g_kit.back_buffer, nullptr, &target);
   SDL_RenderPresent(g_kit.renderer);
   SDL_SetRenderTarget(g_kit.renderer, g_kit.back_buffer);
+}
+
+int kit_flip() {
+  if (g_kit.renderer == nullptr) return -1;
+  present_back_buffer();
   // A game reads its keys once a frame: keep their state fresh here.
   sdl_pump_events();
   return 0;
+}
+
+// Gives the window a new client size. A window that stood centred on its
+// display (where it opens) is centred again for the new size; one that was
+// moved keeps its top-left corner, as a resize does by itself.
+static void resize_window(int width, int height) {
+  int old_w = 0, old_h = 0, x = 0, y = 0;
+  SDL_GetWindowSize(g_kit.window, &old_w, &old_h);
+  SDL_GetWindowPosition(g_kit.window, &x, &y);
+  int display = SDL_GetWindowDisplayIndex(g_kit.window);
+  SDL_Rect bounds{};
+  bool was_centred = display >= 0 && SDL_GetDisplayBounds(display, &bounds) == 0 &&
+                     x == bounds.x + (bounds.w - old_w) / 2 &&
+                     y == bounds.y + (bounds.h - old_h) / 2;
+  SDL_SetWindowSize(g_kit.window, width, height);
+  if (was_centred)
+    SDL_SetWindowPosition(g_kit.window, SDL_WINDOWPOS_CENTERED_DISPLAY(display),
+                          SDL_WINDOWPOS_CENTERED_DISPLAY(display));
 }
 
 int kit_set_screen_mode(int width, int height, int color_bits, int refresh_rate) {
@@ -210,7 +244,7 @@ int kit_set_screen_mode(int width, int height, int color_bits, int refresh_rate)
   g_kit.back_buffer = screen;
   g_kit.width = width;
   g_kit.height = height;
-  if (g_kit.windowed) SDL_SetWindowSize(g_kit.window, width, height);
+  if (g_kit.windowed) resize_window(width, height);
   // The images go with the old screen: the caller loads every one again, and
   // keeping the old textures would grow the memory at each change of size.
   sdl_release_images();
