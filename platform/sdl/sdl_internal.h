@@ -49,7 +49,7 @@ void sdl_release_fonts();
 SDL_Rect sdl_fit_rect(int outer_w, int outer_h, int w, int h);
 
 // Maps a point of an outer area back to the screen's pixels through
-// sdl_fit_rect, clamped to the screen.
+// sdl_fit_rect; a point outside the picture maps outside 0..w-1, 0..h-1.
 void sdl_outer_to_screen(int outer_w, int outer_h, int w, int h, int ox, int oy, int* x, int* y);
 
 // --- for tests ---------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -13,6 +14,9 @@
 #include "platform/platform.h"
 #include "platform/posix/posix_files.h"
 #include "platform/sdl/sdl_internal.h"
+
+// Last: with X11 support this brings in Xlib and its macros.
+#include <SDL_syswm.h>
 
 SdlKit g_kit;
 
@@ -172,12 +176,27 @@ SDL_Rect sdl_fit_rect(int outer_w, int outer_h, int w, int h) {
   return rect;
 }
 
+// a / b rounded down (b > 0), so that the mapping below stays monotonic on
+// both sides of the picture's edge: the pixel left of it is -1, not 0.
+static int64_t floor_div(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+
+static int clamp_to_int(int64_t v) {
+  return static_cast<int>(v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v);
+}
+
 void sdl_outer_to_screen(int outer_w, int outer_h, int w, int h, int ox, int oy, int* x, int* y) {
   SDL_Rect rect = sdl_fit_rect(outer_w, outer_h, w, h);
-  int64_t sx = static_cast<int64_t>(ox - rect.x) * w / rect.w;
-  int64_t sy = static_cast<int64_t>(oy - rect.y) * h / rect.h;
-  *x = static_cast<int>(sx < 0 ? 0 : sx >= w ? w - 1 : sx);
-  *y = static_cast<int>(sy < 0 ? 0 : sy >= h ? h - 1 : sy);
+  // An empty outer area (a window of no size) has no scale: pass the point on.
+  if (rect.w <= 0 || rect.h <= 0) {
+    *x = ox;
+    *y = oy;
+    return;
+  }
+  // Points outside the picture map outside the screen's range: a pointer
+  // left of the window gives a negative x, past its right edge an x of w or
+  // more, as client coordinates do.
+  *x = clamp_to_int(floor_div((static_cast<int64_t>(ox) - rect.x) * w, rect.w));
+  *y = clamp_to_int(floor_div((static_cast<int64_t>(oy) - rect.y) * h, rect.h));
 }
 
 // Shows the back buffer in the window: one to one in a window, in proportion
@@ -284,12 +303,36 @@ int kit_mouse_buttons() {
   return ((state & SDL_BUTTON_LMASK) ? 1 : 0) | ((state & SDL_BUTTON_RMASK) ? 2 : 0);
 }
 
+// Where the pointer is, in pixels of the window's client area, while it is
+// outside the window: SDL then keeps its last position inside, and its global
+// position is a cache that X may never refresh, so X is asked directly.
+// False when that cannot be done (not X, or the pointer is on another screen).
+static bool query_pointer_outside(int* x, int* y) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(g_kit.window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+  Window root = 0, child = 0;
+  int root_x = 0, root_y = 0;
+  unsigned int buttons = 0;
+  return XQueryPointer(info.info.x11.display, info.info.x11.window, &root, &child, &root_x,
+                       &root_y, x, y, &buttons) != 0;
+#else
+  (void)x;
+  (void)y;
+  return false;
+#endif
+}
+
 void kit_mouse_position(int* x, int* y) {
   *x = 0;
   *y = 0;
   if (g_kit.window == nullptr) return;
   int wx = 0, wy = 0, ww = 0, wh = 0;
-  SDL_GetMouseState(&wx, &wy);
+  // Inside the window, or dragging out of it (SDL then keeps the pointer
+  // captured), the events give the position, unclamped.
+  if (SDL_GetMouseFocus() == g_kit.window || !query_pointer_outside(&wx, &wy))
+    SDL_GetMouseState(&wx, &wy);
   SDL_GetWindowSize(g_kit.window, &ww, &wh);
   sdl_outer_to_screen(ww, wh, g_kit.width, g_kit.height, wx, wy, x, y);
 }

@@ -42,14 +42,7 @@ wait_for_box
 [ -z "$(program_windows)" ] || fail "a program window is open before the question was answered"
 answer_box Escape
 
-window=""
-for _ in $(seq 100); do
-  window=$(program_windows | sed -n 's/ 640x480$//p' | head -1)
-  [ -n "$window" ] && break
-  kill -0 "$qorvel_pid" 2> /dev/null || fail "qorvel ended before its window appeared: $(cat "$work/stderr.txt")"
-  sleep 0.1
-done
-[ -n "$window" ] || fail "no 640 x 480 window after answering No"
+wait_for_window 640x480
 
 wait_for_box "Qorvel Language"
 owner=$(xprop -id "$box" WM_TRANSIENT_FOR 2> /dev/null | sed -n 's/.*window id # //p')

@@ -38,8 +38,7 @@ PROGRAM
   done
   [ -e "$work/dt/file0.dat" ] || fail "$size: the program did not reach its flip"
 
-  geometry=$(xwininfo -id "$window" | awk '/Absolute upper-left X/ {x = $NF} /Absolute upper-left Y/ {y = $NF}
-    /^ *Width/ {w = $NF} /^ *Height/ {h = $NF} END {print w "x" h "+" x "+" y}')
+  geometry=$(window_geometry "$window")
   want_x=$(((1024 - w) / 2))
   want_y=$(((768 - h) / 2))
   [ "$geometry" = "${w}x${h}+${want_x}+${want_y}" ] ||

@@ -96,6 +96,25 @@ program_windows() {
   done
 }
 
+# Waits up to 10 s for a window of qorvel's own (not a box) of the size $1
+# ("WxH"); sets window. Fails when qorvel ends first or no such window comes.
+wait_for_window() {
+  window=""
+  for _ in $(seq 100); do
+    window=$(program_windows | sed -n "s/ $1\$//p" | head -1)
+    [ -n "$window" ] && return 0
+    kill -0 "$qorvel_pid" 2> /dev/null || fail "qorvel ended before its $1 window appeared: $(cat "$work/stderr.txt")"
+    sleep 0.1
+  done
+  fail "no $1 window; there are: $(caption_windows)"
+}
+
+# "WxH+X+Y" of the client area of window $1 on the screen.
+window_geometry() {
+  xwininfo -id "$1" | awk '/Absolute upper-left X/ {x = $NF} /Absolute upper-left Y/ {y = $NF}
+    /^ *Width/ {w = $NF} /^ *Height/ {h = $NF} END {print w "x" h "+" x "+" y}'
+}
+
 # Waits up to 10 s for a message box captioned $1 (default the start-up
 # question's "Qorvel(Tolvane) Language") while qorvel runs; sets box (its id)
 # and box_size ("WxH"). Fails when qorvel ends first or no box comes.
@@ -140,7 +159,7 @@ start_qorvel() {
     kill -0 "$qorvel_pid" 2> /dev/null || fail "$program ended before its window appeared: $(cat "$work/stderr.txt")"
     sleep 0.1
   done
-  fail "no window captioned 'Qorvel(Tolvane) Language' for $program"
+  fail "no window captioned 'Qorvel(Tolvane) Language' for $program; windows: $(xwininfo -root -children 2>&1 | grep 0x); stderr: $(cat "$work/stderr.txt")"
 }
 
 # Closes the window as a window manager would and expects qorvel to end
