@@ -387,6 +387,19 @@ static int print_box(const char* text, int buttons) {
   return buttons == BOX_YES_NO ? ANSWER_NO : ANSWER_OK;
 }
 
+// Said once, on standard error, when a box could not be shown on a display
+// that a person sees: started from a desktop menu, nobody reads standard
+// output, and nothing else would tell why no box came and the program went on.
+static void note_unshown_boxes(const char* why) {
+  static bool has_noted = false;
+  if (has_noted) return;
+  has_noted = true;
+  std::fprintf(stderr,
+               "qorvel: cannot show message boxes here (%s); their texts go to standard "
+               "output instead, answered OK, or No to the full-screen question\n",
+               why);
+}
+
 int sys_message_box(KitWindow owner, const char* text, const char* caption, int buttons) {
   g_kit.is_headless = boxes_are_headless();
   if (g_kit.is_headless) return print_box(text, buttons);
@@ -420,7 +433,10 @@ int sys_message_box(KitWindow owner, const char* text, const char* caption, int 
     box.buttons = ok_button;
   }
   int answer = -1;
-  if (SDL_ShowMessageBox(&box, &answer) != 0) return print_box(text, buttons);
+  if (SDL_ShowMessageBox(&box, &answer) != 0) {
+    note_unshown_boxes(SDL_GetError());
+    return print_box(text, buttons);
+  }
   // Closing the box without a button answers as the Escape button would.
   if (answer != ANSWER_YES && answer != ANSWER_NO && answer != ANSWER_OK)
     answer = buttons == BOX_YES_NO ? ANSWER_NO : ANSWER_OK;

@@ -22,14 +22,15 @@ cp "$qorvel" "$work/qorvel" || fail "cannot copy $qorvel"
 unset SDL_VIDEODRIVER
 export SDL_AUDIODRIVER=dummy
 
-# Starts Xvfb on a display that no other X server holds, and points DISPLAY at it.
+# Starts Xvfb on a display that no other X server holds, and points DISPLAY
+# at it; any arguments go to Xvfb.
 start_display() {
   local display="" n
   for n in $(seq 91 190); do
     if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=":$n"; break; fi
   done
   [ -n "$display" ] || fail "no free display"
-  Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
+  Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp "$@" > "$work/xvfb.log" 2>&1 &
   xvfb_pid=$!
   export DISPLAY=$display
   for _ in $(seq 100); do
