@@ -47,6 +47,7 @@ int sdl_sjis_to_utf8(const char* text, int count, char* out, int room) {
 
 constexpr int FONT_SLOTS = 64;          // far more than the one text font the system keeps
 static TTF_Font* g_fonts[FONT_SLOTS];   // handle n is g_fonts[n - 1]
+static int g_font_raise[FONT_SLOTS];    // pixels a text of that font is drawn above its y
 constexpr int BOLD_THICKNESS = 7;       // thickness 0..9; from this on a bold weight
 
 // The file (and face index) that fontconfig gives for face, or for Japanese
@@ -71,35 +72,126 @@ static bool find_font_file(const char* face, char* path, int room, int* index) {
   return found;
 }
 
+// True when the face lays text out in the cells that programs count on: a
+// half-width glyph half the size wide and a full-width one the size.
+static bool fits_text_cells(const char* path, int index, int size) {
+  TTF_Font* font = TTF_OpenFontIndex(path, size, index);
+  if (font == nullptr) return false;
+  TTF_SetFontHinting(font, TTF_HINTING_MONO);
+  int min_x, max_x, min_y, max_y, half = 0, full = 0;
+  bool fits = TTF_GlyphIsProvided32(font, 'M') && TTF_GlyphIsProvided32(font, 0x3042) &&
+              TTF_GlyphMetrics32(font, 'M', &min_x, &max_x, &min_y, &max_y, &half) == 0 &&
+              TTF_GlyphMetrics32(font, 0x3042, &min_x, &max_x, &min_y, &max_y, &full) == 0 &&
+              full == size && (half == size / 2 || half == (size + 1) / 2);
+  TTF_CloseFont(font);
+  return fits;
+}
+
+// The default face of the text font: a Japanese monospace face of the weight
+// asked for, found through fontconfig, whose glyphs fit the text cells at
+// size. The weight is the face's own, so a regular face that fontconfig would
+// embolden does not count as bold. False when no installed face qualifies.
+static bool find_default_face(bool is_bold, int size, char* path, int room, int* index) {
+  if (!FcInit()) return false;
+  FcPattern* pattern = FcPatternCreate();
+  if (pattern == nullptr) return false;
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("monospace"));
+  FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>("ja"));
+  FcPatternAddInteger(pattern, FC_WEIGHT, is_bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result;
+  // Every installed face, best match first (untrimmed: a bold face adds no
+  // characters to its regular one, and trimming would drop it).
+  FcFontSet* faces = FcFontSort(nullptr, pattern, FcFalse, nullptr, &result);
+  FcPatternDestroy(pattern);
+  if (faces == nullptr) return false;
+  bool found = false;
+  for (int i = 0; i < faces->nfont && !found; i++) {
+    FcPattern* face = faces->fonts[i];
+    int weight = 0;
+    FcLangSet* langs = nullptr;
+    FcChar8* file = nullptr;
+    if (FcPatternGetInteger(face, FC_WEIGHT, 0, &weight) != FcResultMatch ||
+        (is_bold ? weight < FC_WEIGHT_BOLD : weight > FC_WEIGHT_MEDIUM) ||
+        FcPatternGetLangSet(face, FC_LANG, 0, &langs) != FcResultMatch ||
+        FcLangSetHasLang(langs, reinterpret_cast<const FcChar8*>("ja")) == FcLangDifferentLang ||
+        FcPatternGetString(face, FC_FILE, 0, &file) != FcResultMatch ||
+        std::snprintf(path, static_cast<size_t>(room), "%s", file) >= room)
+      continue;
+    if (FcPatternGetInteger(face, FC_INDEX, 0, index) != FcResultMatch) *index = 0;
+    found = fits_text_cells(path, *index, size);
+  }
+  FcFontSetDestroy(faces);
+  return found;
+}
+
+// How far above its y a text of this font is drawn, so that the face's em
+// square stands where the system's Japanese faces put it: its top one pixel
+// below the text's y. Faces made for Latin accents reach higher than that,
+// and without the raise their text would sit some pixels lower than the same
+// text in another face. Japanese faces draw the full block U+2588 over their
+// em square; a face without it, or already that low, is not moved.
+static int raise_of(TTF_Font* font) {
+  int min_x, max_x, min_y, max_y, advance;
+  if (!TTF_GlyphIsProvided32(font, 0x2588) ||
+      TTF_GlyphMetrics32(font, 0x2588, &min_x, &max_x, &min_y, &max_y, &advance) != 0)
+    return 0;
+  int raise = TTF_FontAscent(font) - (max_y + 1);
+  return raise > 0 ? raise : 0;
+}
+
+// The default face, looked up once for each weight and size: the screen-size
+// change makes the font again and needs no second search.
+struct DefaultFace {
+  int size = 0;                   // 0: not looked up yet
+  char path[4096] = "";           // "": none at all
+  int index = 0;                  // the face's index in its file
+  bool is_synthetic_bold = false;  // a regular face, emboldened when drawn
+};
+
+static const DefaultFace& default_face(bool is_bold, int size) {
+  static DefaultFace faces[2];
+  DefaultFace& face = faces[is_bold ? 1 : 0];
+  if (face.size == size) return face;
+  face.size = size;
+  face.is_synthetic_bold = false;
+  if (find_default_face(is_bold, size, face.path, sizeof face.path, &face.index)) return face;
+  // No face of that weight fits the cells: the Japanese sans-serif face, made
+  // bold by the renderer when bold was asked for.
+  face.is_synthetic_bold = is_bold;
+  if (!find_font_file(nullptr, face.path, sizeof face.path, &face.index)) face.path[0] = 0;
+  return face;
+}
+
 int kit_create_font(const char* face, int size, int thickness) {
   if (!TTF_WasInit()) return -1;
   int slot = 0;
   while (slot < FONT_SLOTS && g_fonts[slot] != nullptr) slot++;
   if (slot == FONT_SLOTS) return -1;
 
-  // The default face is looked up once: the screen-size change makes the
-  // font again and needs no second search.
-  static char default_path[4096];
-  static int default_index = 0;
+  if (size <= 0) size = 16;
+  bool is_bold = thickness >= BOLD_THICKNESS;
+  bool is_synthetic_bold = is_bold;
   char path[4096];
   int index = 0;
   if (face == nullptr) {
-    if (default_path[0] == 0 &&
-        !find_font_file(nullptr, default_path, sizeof default_path, &default_index))
-      default_path[0] = 0;
-    std::snprintf(path, sizeof path, "%s", default_path);
-    index = default_index;
+    const DefaultFace& found = default_face(is_bold, size);
+    std::snprintf(path, sizeof path, "%s", found.path);
+    index = found.index;
+    is_synthetic_bold = found.is_synthetic_bold;
   } else {
     char face_utf8[256 * 3 + 1];
     sdl_sjis_to_utf8(face, static_cast<int>(strnlen(face, 256)), face_utf8, sizeof face_utf8);
     if (!find_font_file(face_utf8, path, sizeof path, &index)) path[0] = 0;
   }
   if (path[0] == 0) return -1;
-  TTF_Font* font = TTF_OpenFontIndex(path, size > 0 ? size : 16, index);
+  TTF_Font* font = TTF_OpenFontIndex(path, size, index);
   if (font == nullptr) return -1;
   TTF_SetFontHinting(font, TTF_HINTING_MONO);
-  if (thickness >= BOLD_THICKNESS) TTF_SetFontStyle(font, TTF_STYLE_BOLD);
+  if (is_synthetic_bold) TTF_SetFontStyle(font, TTF_STYLE_BOLD);
   g_fonts[slot] = font;
+  g_font_raise[slot] = raise_of(font);
   return slot + 1;
 }
 
@@ -191,6 +283,8 @@ int kit_draw_text(int x, int y, const char* text, int byte_count, KitColor color
   (void)vertical;    // nor vertical text
   TTF_Font* ttf = font_of(font);
   if (g_kit.renderer == nullptr || ttf == nullptr || text == nullptr) return -1;
+  int raise = g_font_raise[font - 1];
+  y = y < INT32_MIN + raise ? INT32_MIN : y - raise;
   if (byte_count <= 0) return 0;
   if (byte_count > MAX_TEXT_BYTES) byte_count = MAX_TEXT_BYTES;
   CachedText& entry = find_or_render(font, ttf, text, byte_count);
