@@ -78,6 +78,7 @@ pairs=(
   "sub 80000005 10M subroutine calls"
   "walk 46799603 200 memory-pointer walks over 26,000 cells"
   "calc 7000004 1M CC expressions of 11 tokens"
+  "particle 14014008 1,000 particles x 1,000 frames: 10M CC expressions"
   "text 900005 100,000 rounds of TB, TBI and TBS"
 )
 

@@ -3,9 +3,8 @@
 // that rejects its arguments reports four bytes before `pos` (which stands
 // just past the statement's ';') and changes nothing. Sums and products of
 // program values wrap in 32 bits, so they are done on unsigned values.
-#include <cstdio>
-
 #include "commands/commands.h"
+#include "commands/decimal.h"
 #include "commands/graphics.h"
 #include "commands/text_draw.h"
 #include "core/host.h"
@@ -142,7 +141,7 @@ static int32_t draw_text(InterpState* state, const char* text) {
   } else {
     int32_t value;
     if (!read_one(state, rest, &value)) return reject(state);
-    std::snprintf(g_gt_text, sizeof g_gt_text, "%d", value);
+    format_decimal(value, g_gt_text);
   }
   draw_text_lines(position[0], position[1], g_gt_text);
   return 0;

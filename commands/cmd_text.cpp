@@ -2,9 +2,8 @@
 // string buffer (TBG), copies a line into the buffer (TB) and fills the
 // buffer's first '$' with a number (TBI) or a line (TBS). Any other first
 // byte followed by an operand shows the text behind that byte.
-#include <cstdio>
-
 #include "commands/commands.h"
+#include "commands/decimal.h"
 #include "commands/string_buffer.h"
 #include "commands/text_draw.h"
 #include "commands/text_table.h"
@@ -74,8 +73,8 @@ static int32_t buffer_form(InterpState* state, const char* rest) {
   int32_t consumed;
   if (!parse_operand_in(state, rest + 1, &op, &consumed)) return syntax_error(state);
   if (form == 'I') {
-    char digits[16];
-    std::snprintf(digits, sizeof digits, "%d", op.value);
+    char digits[DECIMAL_ROOM];
+    format_decimal(op.value, digits);
     return fill_placeholder(state, digits);
   }
   if (form == 'S') return fill_placeholder(state, text_table_line(op.value));

@@ -57,11 +57,15 @@ int32_t reduce_tokens(int32_t start);
 constexpr int32_t NO_COMPILED_EXPRESSION = -1;
 // Compiles the zero-terminated expression (the argument text behind "CC").
 // Returns an id >= 0, or NO_COMPILED_EXPRESSION when the text must always go
-// through eval_expression. Allocates nothing.
+// through eval_expression: it reports whatever the values are (a lone '=',
+// an operand that no parser takes, a cell number above 999), or the fixed
+// store of compiled expressions is full. Allocates nothing.
 int32_t compile_expression(const char* expression);
 // Evaluates compiled expression id with the present state: true with *value
-// set when it ran; false when an operand would report with the present values,
-// and then nothing has changed and the caller runs eval_expression instead.
+// set to what eval_expression would give; false when an operand would report
+// with the present values (an indexed cell or a pointer offset outside the
+// memory) or id is unknown, and then nothing has changed and the caller runs
+// eval_expression instead. Shows nothing and never touches the error flag.
 bool run_compiled_expression(const InterpState* state, int32_t id, int32_t* value);
 // Forgets every compiled expression; before each run.
 void forget_compiled_expressions();

@@ -58,33 +58,46 @@ void blank_comments(InterpState* state) {
   state->pos = 0;
 }
 
+// One pass with a read position r ahead of a write position w: the bytes
+// that stay are copied down once, so the pass is linear in the text however
+// many blank runs it holds. Every test looks at the text ahead of r, which is
+// still the text as pass 1 left it, so skip_past scans from r with `length`
+// still the end of that text.
 void remove_blanks(InterpState* state) {
   char* t = state->program;
-  int32_t i = 0;
-  while (i < state->length) {
-    char c = t[i];
+  const int32_t end = state->length;
+  int32_t r = 0;
+  int32_t w = 0;
+  while (r < end) {
+    char c = t[r];
     if (c >= 'A' && c <= 'Z') {
-      state->pos = i;
-      if (!state->skip_past(';')) return;
-      i = state->pos;
+      // A command statement stays whole, up to its ';' or, without one, up
+      // to the end of the text, where the pass ends.
+      state->pos = r;
+      int32_t stop = state->skip_past(';') ? state->pos : end;
+      std::memmove(t + w, t + r, static_cast<size_t>(stop - r));
+      w += stop - r;
+      r = stop;
     } else if (c == ' ') {
-      int32_t j = i;
-      while (j < state->length && (t[j] == ' ' || t[j] == ';')) j++;
-      if (j >= state->length) {
-        state->length = i;
-        return;
-      }
-      std::memmove(t + i, t + j, static_cast<size_t>(state->length - j));
-      state->length -= j - i;
+      // A run of blanks and ';' goes, wherever it stands; at the end of the
+      // text it cuts the text there.
+      while (r < end && (t[r] == ' ' || t[r] == ';')) r++;
     } else {
-      i += 1;
+      t[w++] = c;
+      r++;
     }
   }
+  state->length = w;
 }
 
 // Writes the cleaned text beside the program file: truncate an existing
 // "tmp_<name>.txt", else create it new. -1 when neither works or the path
-// does not fit its room.
+// does not fit its room (a name or path that no file system takes, since the
+// program file itself was opened by that path). No box is shown for a failure,
+// but the platform tells the user on standard error: a run that ends before
+// its first statement, or a cleaned file that holds less than the text in
+// which the error positions count, would otherwise go unexplained. A short
+// write does not stop the run: the program runs from memory.
 static int32_t write_cleaned_file(const InterpState* state, const char* path) {
   int32_t folder = split_folder_and_name(path);
   const char* name = path + folder;
@@ -97,8 +110,13 @@ static int32_t write_cleaned_file(const InterpState* state, const char* path) {
                 cleaned_name);
   int handle = sys_create_file(cleaned_path, OPEN_TRUNCATE_EXISTING);
   if (handle < 0) handle = sys_create_file(cleaned_path, OPEN_CREATE_NEW);
-  if (handle < 0) return -1;
-  sys_write_file(handle, state->program, state->length);  // a short write goes unnoticed
+  if (handle < 0) {
+    sys_report_file_failure(cleaned_path);
+    return -1;
+  }
+  if (sys_write_file(handle, state->program, state->length) != state->length) {
+    sys_report_file_failure(cleaned_path);
+  }
   sys_close_file(handle);
   return 0;
 }

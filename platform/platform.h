@@ -82,6 +82,10 @@ constexpr int OPEN_CREATE_NEW = 2;         // fails when the file exists
 int sys_create_file(const char* path, int disposition);
 int64_t sys_write_file(int handle, const void* data, int64_t size);  // bytes written, -1 on failure
 void sys_close_file(int handle);
+// Tells the user, in one line on standard error, that the file at path could
+// not be created or written whole, and why (the failure of the last
+// sys_create_file or sys_write_file). No box: the language shows none here.
+void sys_report_file_failure(const char* path);
 
 void sys_sleep(int milliseconds);
 int64_t sys_time_seconds();   // the current calendar time

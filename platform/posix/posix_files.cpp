@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "platform/platform.h"
 
@@ -45,12 +46,52 @@ void posix_file_close(int handle) {
   if (handle > 0) ::close(handle - 1);
 }
 
+// The failure that posix_file_failure tells: an errno value, or one of these.
+constexpr int NO_FAILURE = 0;
+constexpr int NOT_REGULAR_FILE = -1;
+constexpr int SYMBOLIC_LINK = -2;
+static int g_file_failure = NO_FAILURE;
+
+// Keeps the reason of a failed create. A truncation that finds no file, or a
+// creation that finds one, says only that the other disposition applies: it
+// is kept only when no better reason is, so that after both tries the reason
+// told is the one that matters (the folder in the file's place, the folder
+// that cannot be written to).
+static void note_create_failure(int failure, bool says_only_other_disposition) {
+  if (!says_only_other_disposition || g_file_failure == NO_FAILURE) g_file_failure = failure;
+}
+
 int posix_create_file(const char* path, int disposition) {
   // Without waiting: a named pipe of that name with no reader fails the
-  // open (as an unwritable file does) instead of blocking it for ever.
-  int flags = O_WRONLY | O_CLOEXEC | O_NONBLOCK;
-  flags |= (disposition == OPEN_CREATE_NEW) ? (O_CREAT | O_EXCL) : O_TRUNC;
-  return ::open(path, flags, 0644);
+  // open (as an unwritable file does) instead of blocking it for ever. Never
+  // through a symbolic link: the cleaned text would overwrite the file that
+  // it points at, or appear where it points.
+  int flags = O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW;
+  bool creates = disposition == OPEN_CREATE_NEW;
+  flags |= creates ? (O_CREAT | O_EXCL) : O_TRUNC;
+  int fd = ::open(path, flags, 0644);
+  if (fd < 0) {
+    int err = errno;
+    struct stat st;
+    bool is_link = ::lstat(path, &st) == 0 && S_ISLNK(st.st_mode);
+    if (is_link) {
+      note_create_failure(SYMBOLIC_LINK, false);
+    } else if (err == ENXIO) {  // a named pipe or a socket without a reader
+      note_create_failure(NOT_REGULAR_FILE, false);
+    } else {
+      note_create_failure(err, creates ? err == EEXIST : err == ENOENT);
+    }
+    return -1;
+  }
+  // A pipe with a reader, or a device, opens; it is no place for the text.
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    note_create_failure(NOT_REGULAR_FILE, false);
+    return -1;
+  }
+  g_file_failure = NO_FAILURE;
+  return fd;
 }
 
 int64_t posix_write_file(int handle, const void* data, int64_t size) {
@@ -59,10 +100,22 @@ int64_t posix_write_file(int handle, const void* data, int64_t size) {
   while (done < size) {
     ssize_t n = ::write(handle, in + done, static_cast<size_t>(size - done));
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return done > 0 ? done : -1;
+    if (n <= 0) {
+      g_file_failure = n < 0 ? errno : EIO;  // a full disk, the file-size limit
+      return done > 0 ? done : -1;
+    }
     done += n;
   }
   return done;
+}
+
+const char* posix_file_failure() {
+  switch (g_file_failure) {
+    case NO_FAILURE: return "";
+    case NOT_REGULAR_FILE: return "not a regular file";
+    case SYMBOLIC_LINK: return "a symbolic link";
+    default: return std::strerror(g_file_failure);
+  }
 }
 
 void posix_close_file(int handle) {

@@ -1,6 +1,7 @@
 // The file services that both backends serve the same way, on POSIX calls:
 // the kit's whole-file reading, the cleaned-file writing with its two
-// dispositions, and the path of the running executable.
+// dispositions and the reason when it fails, and the path of the running
+// executable.
 #pragma once
 
 #include <cstdint>
@@ -12,4 +13,8 @@ void posix_file_close(int handle);
 int posix_create_file(const char* path, int disposition);     // fd, or -1
 int64_t posix_write_file(int handle, const void* data, int64_t size);
 void posix_close_file(int handle);
+// Why the cleaned file could not be created or written, for a person ("Is a
+// directory", "a symbolic link"); empty when nothing failed since the last
+// success.
+const char* posix_file_failure();
 int posix_module_path(char* buffer, int room);

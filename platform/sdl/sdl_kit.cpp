@@ -5,6 +5,7 @@
 // window, one to one in a window and scaled in proportion in full screen.
 #include <SDL_image.h>
 #include <SDL_ttf.h>
+#include <signal.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -60,6 +61,45 @@ static void fail_init(const char* what) {
   SDL_Quit();
 }
 
+// --- stop signals ---------------------------------------------------------------
+// SDL turns SIGINT and SIGTERM into a quit event, seen at the next pump. A
+// closed terminal (SIGHUP) and SIGQUIT end the run the same way, through the
+// normal teardown, so that the data file's buffered cells reach the disk: the
+// handler only raises a flag, which the pump and the frame wait read. Before
+// kit_init these signals keep their default action, as SIGINT and SIGTERM do
+// before SDL starts: nothing has been written then. A signal that was ignored
+// when the kit started (nohup, a background job's SIGQUIT) stays ignored, as
+// SDL leaves an ignored SIGINT alone. The handler stays after kit_end: a
+// signal during the teardown must not cut short the process's exit, which
+// writes the data file's buffer out.
+static volatile sig_atomic_t g_has_stop_signal = 0;
+static const int STOP_SIGNALS[] = {SIGHUP, SIGQUIT};
+
+static void note_stop_signal(int) { g_has_stop_signal = 1; }
+
+static void catch_stop_signals() {
+  g_has_stop_signal = 0;
+  for (int sig : STOP_SIGNALS) {
+    struct sigaction old {};
+    if (sigaction(sig, nullptr, &old) != 0 || (old.sa_flags & SA_SIGINFO) != 0 ||
+        old.sa_handler != SIG_DFL)
+      continue;
+    struct sigaction action {};
+    action.sa_handler = note_stop_signal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;  // file and pipe writes are not cut short by it
+    sigaction(sig, &action, nullptr);
+  }
+}
+
+// True once the window has been closed or a stop signal has come; both are
+// kept for the rest of the run, so a close seen anywhere (a pump, a flip, a
+// frame wait) is reported by the next kit_process_messages.
+static bool has_stopped() {
+  if (g_has_stop_signal != 0) g_kit.has_closed = true;
+  return g_kit.has_closed;
+}
+
 static void present_back_buffer();
 
 int kit_init() {
@@ -113,6 +153,7 @@ int kit_init() {
   IMG_Init(IMG_INIT_PNG);
   if (TTF_Init() != 0) std::fprintf(stderr, "qorvel: no text: %s\n", TTF_GetError());
   sdl_audio_allow();  // opened at the first sound or music; without a device, silent
+  catch_stop_signals();
   return 0;
 }
 
@@ -156,7 +197,7 @@ int kit_process_messages() {
       sdl_pump_events();
     }
   }
-  return g_kit.has_closed ? 1 : 0;
+  return has_stopped() ? 1 : 0;
 }
 
 SDL_Rect sdl_fit_rect(int outer_w, int outer_h, int w, int h) {
@@ -353,10 +394,36 @@ int64_t sys_write_file(int handle, const void* data, int64_t size) {
   return posix_write_file(handle, data, size);
 }
 void sys_close_file(int handle) { posix_close_file(handle); }
+void sys_report_file_failure(const char* path) {
+  std::fprintf(stderr, "qorvel: cannot write %s: %s\n", path, posix_file_failure());
+}
 int sys_module_path(char* buffer, int room) { return posix_module_path(buffer, room); }
 
+static int64_t monotonic_ns() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// The frame wait keeps its length, but a window close or a stop signal
+// during it ends it at once, and every later wait of the run is skipped, so
+// that the run ends at the next pump instead of after the waits of up to 101
+// statements. Events are fetched every 10 ms of the wait; a signal cuts the
+// slice short, since a sleep is never resumed after a signal handler.
 void sys_sleep(int milliseconds) {
-  if (milliseconds > 0) SDL_Delay(static_cast<Uint32>(milliseconds));
+  if (milliseconds <= 0) return;
+  constexpr int64_t SLICE_NS = 10 * 1000000;
+  const int64_t deadline = monotonic_ns() + static_cast<int64_t>(milliseconds) * 1000000;
+  for (;;) {
+    if (g_kit.window != nullptr) sdl_pump_events();
+    if (has_stopped()) return;
+    int64_t now = monotonic_ns();
+    if (now >= deadline) return;
+    int64_t slice_end = SDL_min(now + SLICE_NS, deadline);
+    timespec until{static_cast<time_t>(slice_end / 1000000000),
+                   static_cast<long>(slice_end % 1000000000)};
+    clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr);
+  }
 }
 
 int64_t sys_time_seconds() { return static_cast<int64_t>(std::time(nullptr)); }

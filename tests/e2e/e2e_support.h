@@ -61,6 +61,10 @@ class E2eTest : public ::testing::Test {
                    const std::string& env = "") {
     std::string cmd = "cd '" + dir + subfolder + "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " +
                       env + " timeout 60 ./qorvel " + args + " < /dev/null 2>/dev/null";
+    return run_command(cmd);
+  }
+  // Runs a shell command line; its standard output and exit status.
+  static RunResult run_command(const std::string& cmd) {
     RunResult r;
     FILE* p = popen(cmd.c_str(), "r");
     if (p == nullptr) return r;
