@@ -22,22 +22,23 @@ cp "$qorvel" "$work/qorvel" || fail "cannot copy $qorvel"
 unset SDL_VIDEODRIVER
 export SDL_AUDIODRIVER=dummy
 
-# Starts Xvfb on a display that no other X server holds, and points DISPLAY
-# at it; any arguments go to Xvfb.
+# Starts Xvfb on a display that no other X server holds, and points DISPLAY at
+# it. Xvfb picks the number itself and writes it once it listens: a number
+# picked here from the lock files that are missing could be taken at the same
+# moment by another test, whose server this one would then use and lose. Any
+# arguments go to Xvfb.
 start_display() {
-  local display="" n
-  for n in $(seq 91 190); do
-    if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=":$n"; break; fi
-  done
-  [ -n "$display" ] || fail "no free display"
-  Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp "$@" > "$work/xvfb.log" 2>&1 &
+  local display=""
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp "$@" 3> "$work/display" > "$work/xvfb.log" 2>&1 &
   xvfb_pid=$!
-  export DISPLAY=$display
   for _ in $(seq 100); do
-    xdpyinfo > /dev/null 2>&1 && return 0
+    read -r display < "$work/display" 2> /dev/null && break  # a whole line: the number
+    kill -0 "$xvfb_pid" 2> /dev/null || break
     sleep 0.1
   done
-  fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+  [ -n "$display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+  export DISPLAY=":$display"
+  xdpyinfo > /dev/null 2>&1 || fail "no X server on $DISPLAY: $(cat "$work/xvfb.log")"
 }
 
 # xdotool of this vintage can only destroy a window or kill its client, which
@@ -82,8 +83,10 @@ is_box_window() {
   xprop -id "$1" _NET_WM_WINDOW_TYPE 2> /dev/null | grep -q _NET_WM_WINDOW_TYPE_DIALOG
 }
 
-# The windows captioned $1 that are message boxes (box_windows) or not
-# (program_windows), as caption_windows lists them.
+# The windows captioned $1 that are message boxes (box_windows), or that are
+# the running qorvel's own (program_windows: SDL marks them with the process
+# id, which tells them from a window that another test's program might show
+# on the same display), as caption_windows lists them.
 box_windows() {
   local id size
   caption_windows "$@" | while read -r id size; do
@@ -93,7 +96,8 @@ box_windows() {
 program_windows() {
   local id size
   caption_windows "$@" | while read -r id size; do
-    is_box_window "$id" || echo "$id $size"
+    xprop -id "$id" _NET_WM_PID 2> /dev/null | grep -qx "_NET_WM_PID(CARDINAL) = ${qorvel_pid:-[0-9]*}" &&
+      echo "$id $size"
   done
 }
 
