@@ -3,6 +3,7 @@
 // render target is the back buffer throughout, except inside a flip.
 #include <SDL_image.h>
 
+#include <cstdio>
 #include <vector>
 
 #include "platform/platform.h"
@@ -11,6 +12,20 @@
 // Image handles are indices into this table; a texture lives until kit_end,
 // as the images of the classic kit do.
 static std::vector<SDL_Texture*> g_image_textures;
+
+// SDL keeps drawing in a queue until the picture is presented or read back,
+// and a program may draw for as long as it likes before it flips: without a
+// bound the queue takes gigabytes, and ending the run replays all of it. So
+// the queue is run after every DRAWINGS_PER_FLUSH drawings, which holds it to
+// a few hundred kilobytes; the picture is the same, only drawn sooner.
+constexpr int DRAWINGS_PER_FLUSH = 1024;
+static int g_unflushed_drawings = 0;
+
+void sdl_count_drawing() {
+  if (++g_unflushed_drawings < DRAWINGS_PER_FLUSH) return;
+  g_unflushed_drawings = 0;
+  SDL_RenderFlush(g_kit.renderer);
+}
 
 void kit_draw_to_back_buffer() {
   if (g_kit.renderer != nullptr) SDL_SetRenderTarget(g_kit.renderer, g_kit.back_buffer);
@@ -21,6 +36,7 @@ void kit_clear_screen() {
   // Clearing ignores the blending: the screen becomes plain black.
   SDL_SetRenderDrawColor(g_kit.renderer, 0, 0, 0, 255);
   SDL_RenderClear(g_kit.renderer);
+  sdl_count_drawing();
 }
 
 KitColor kit_color(int red, int green, int blue) {
@@ -47,6 +63,48 @@ void kit_draw_pixel(int x, int y, KitColor color) {
     return;
   use_color(color);
   SDL_RenderDrawPoint(g_kit.renderer, x, y);
+  sdl_count_drawing();
+}
+
+// True when the renderer draws with the CPU into plain memory: SDL's own
+// software renderer, the one of a machine without a GPU driver. Asked once
+// per renderer; sdl_release_images forgets the answer with the renderer.
+static SDL_Renderer* g_known_renderer = nullptr;  // the renderer g_is_software describes
+static bool g_is_software = false;
+
+static bool is_software_renderer() {
+  if (g_known_renderer != g_kit.renderer) {
+    SDL_RendererInfo info;
+    g_is_software = SDL_GetRendererInfo(g_kit.renderer, &info) == 0 &&
+                    (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    g_known_renderer = g_kit.renderer;
+  }
+  return g_is_software;
+}
+
+// The software renderer fills an opaque rectangle with SDL_FillRect, which
+// writes every row of 16 pixels or more with streaming stores that bypass the
+// cache: for a small box, whose rows are short and land on lines the cache
+// holds, that costs several times the fill itself. Rows of at most
+// STRIP_WIDTH pixels are written with plain stores, so a narrow box is filled
+// as strips side by side; each pixel still gets the one colour, so the picture
+// is the same. From STRIPS_BELOW pixels on a row is long enough for streaming
+// to pay, and a box as wide as the screen is filled as one run of rows.
+// Blended fills never stream, and another renderer fills on the GPU.
+constexpr int STRIP_WIDTH = 15;
+constexpr int STRIPS_BELOW = 256;
+
+static void fill_rect(int x, int y, int w, int h) {
+  if (g_kit.is_blending || w >= STRIPS_BELOW || w == g_kit.width || !is_software_renderer()) {
+    SDL_Rect rect{x, y, w, h};
+    SDL_RenderFillRect(g_kit.renderer, &rect);
+    return;
+  }
+  SDL_Rect strips[(STRIPS_BELOW + STRIP_WIDTH - 1) / STRIP_WIDTH];
+  int count = 0;
+  for (int left = x; left < x + w; left += STRIP_WIDTH)
+    strips[count++] = SDL_Rect{left, y, SDL_min(STRIP_WIDTH, x + w - left), h};
+  SDL_RenderFillRects(g_kit.renderer, strips, count);
 }
 
 void kit_draw_box(int x1, int y1, int x2, int y2, KitColor color, bool filled) {
@@ -60,16 +118,16 @@ void kit_draw_box(int x1, int y1, int x2, int y2, KitColor color, bool filled) {
   use_color(color);
   if (filled) {
     if (right <= left || bottom <= top) return;
-    SDL_Rect rect{static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),
-                  static_cast<int>(bottom - top)};
-    SDL_RenderFillRect(g_kit.renderer, &rect);
-    return;
+    fill_rect(static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),
+              static_cast<int>(bottom - top));
+  } else {
+    // An outline keeps the same extent: the columns x1..x2-1 and rows y1..y2-1.
+    if (x2 <= x1 || y2 <= y1) return;
+    SDL_Rect rect{x1, y1, static_cast<int>(static_cast<int64_t>(x2) - x1),
+                  static_cast<int>(static_cast<int64_t>(y2) - y1)};
+    SDL_RenderDrawRect(g_kit.renderer, &rect);
   }
-  // An outline keeps the same extent: the columns x1..x2-1 and rows y1..y2-1.
-  if (x2 <= x1 || y2 <= y1) return;
-  SDL_Rect rect{x1, y1, static_cast<int>(static_cast<int64_t>(x2) - x1),
-                static_cast<int>(static_cast<int64_t>(y2) - y1)};
-  SDL_RenderDrawRect(g_kit.renderer, &rect);
+  sdl_count_drawing();
 }
 
 // True when the image brings transparency of its own: an alpha channel, a
@@ -83,10 +141,43 @@ static bool has_own_transparency(SDL_Surface* surface) {
   return false;
 }
 
+void sdl_max_texture_size(int* width, int* height) {
+  SDL_RendererInfo info;
+  if (g_kit.renderer == nullptr || SDL_GetRendererInfo(g_kit.renderer, &info) != 0)
+    info.max_texture_width = info.max_texture_height = 0;
+  // A renderer that names no limit still gets one: 16384 pixels on a side is
+  // far past any screen, and such an image already takes a gigabyte.
+  *width = info.max_texture_width > 0 ? info.max_texture_width : 16384;
+  *height = info.max_texture_height > 0 ? info.max_texture_height : 16384;
+}
+
+// An image larger than a texture may be is left out, as a missing one is, with
+// a line that says why: decoding it would take gigabytes for nothing, and
+// whether that succeeds would depend on the machine.
+static bool is_too_large(const char* path, int64_t width, int64_t height) {
+  int max_w = 0, max_h = 0;
+  sdl_max_texture_size(&max_w, &max_h);
+  if (width <= max_w && height <= max_h) return false;
+  std::fprintf(stderr,
+               "qorvel: %s: %lld x %lld pixels, more than the %d x %d an image may have; "
+               "not loaded\n",
+               path, static_cast<long long>(width), static_cast<long long>(height), max_w, max_h);
+  return true;
+}
+
 int kit_load_image(const char* path) {
   if (g_kit.renderer == nullptr) return -1;
+  // The size is read from the header where the format allows, before the
+  // decoder allocates; other formats are checked once decoded.
+  int64_t header_w = 0, header_h = 0;
+  if (sdl_image_header_size(path, &header_w, &header_h) && is_too_large(path, header_w, header_h))
+    return -1;
   SDL_Surface* surface = IMG_Load(path);
   if (surface == nullptr) return -1;
+  if (is_too_large(path, surface->w, surface->h)) {
+    SDL_FreeSurface(surface);
+    return -1;
+  }
   // Without transparency of its own, pure black is see-through. The key is
   // set on a true-colour copy: in a palette without black, the nearest entry
   // would stand in for it and vanish.
@@ -114,11 +205,13 @@ void kit_draw_image(int x, int y, int image, bool transparent) {
   SDL_SetTextureBlendMode(texture, transparent ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
   SDL_SetTextureAlphaMod(texture, g_kit.is_blending ? g_kit.blend_alpha : 255);
   SDL_RenderCopy(g_kit.renderer, texture, nullptr, &target);
+  sdl_count_drawing();
 }
 
 void sdl_release_images() {
   for (SDL_Texture* texture : g_image_textures) SDL_DestroyTexture(texture);
   g_image_textures.clear();
+  g_known_renderer = nullptr;
 }
 
 bool sdl_read_back_buffer(uint32_t* pixels, int room) {

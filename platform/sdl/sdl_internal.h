@@ -39,6 +39,18 @@ void sdl_audio_close();
 // length written.
 int sdl_sjis_to_utf8(const char* text, int count, char* out, int room);
 
+// Notes one drawing queued with the renderer (sdl_draw.cpp); every so many,
+// SDL's queue is run, so that drawing without a flip keeps memory bounded.
+void sdl_count_drawing();
+
+// The largest texture the renderer takes, in pixels on each side.
+void sdl_max_texture_size(int* width, int* height);
+
+// The pixel size that an image file's header gives, read without decoding it
+// (sdl_image_size.cpp); false when the file cannot be read, its format is not
+// one whose header is read here, or the header is cut short.
+bool sdl_image_header_size(const char* path, int64_t* width, int64_t* height);
+
 // Releases every image, font and cached text; kit_end calls these before the
 // renderer goes.
 void sdl_release_images();
@@ -58,3 +70,8 @@ void sdl_outer_to_screen(int outer_w, int outer_h, int w, int h, int ox, int oy,
 bool sdl_read_back_buffer(uint32_t* pixels, int room);
 // The SDL scancode that a DirectInput scan code is read from; 0 when unknown.
 SDL_Scancode sdl_scancode_of(int scan_code);
+// The font behind a handle of kit_create_font; nullptr when there is none.
+typedef struct _TTF_Font TTF_Font;
+TTF_Font* sdl_font(int handle);
+// The pixels that the textures of the text cache hold together.
+int64_t sdl_text_cache_pixels();

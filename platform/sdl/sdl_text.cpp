@@ -6,6 +6,7 @@
 #include <fontconfig/fontconfig.h>
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -199,29 +200,64 @@ static TTF_Font* font_of(int handle) {
   return handle >= 1 && handle <= FONT_SLOTS ? g_fonts[handle - 1] : nullptr;
 }
 
+TTF_Font* sdl_font(int handle) { return font_of(handle); }
+
 // --- the cache of rendered texts --------------------------------------------------
 
 // A text once rendered in white; colour and blending are applied when it is
 // drawn. Slots are found by hash with a short probe, and a full probe window
 // gives up its least recently drawn entry, so the cache never grows.
+//
+// A slot keeps its texture when it takes another text, and the new text is
+// written into it when it fits. Destroying a texture is what costs: on the
+// software renderer every surface that was ever drawn onto the back buffer is
+// on a list of the back buffer's, and destroying one walks that list, so with
+// a full cache each replaced text cost tens of microseconds. Textures are
+// therefore made a little wider than their text (widths in steps of powers of
+// two), so that the next text of about the same length fits the same one; a
+// text is drawn from the top-left part of its texture that it covers.
 struct CachedText {
-  bool is_used = false;
-  int font = 0;
-  uint64_t hash = 0;
-  int length = 0;
-  char* bytes = nullptr;           // the Shift-JIS bytes, owned
-  SDL_Texture* texture = nullptr;  // nullptr: the text renders as nothing
-  int w = 0, h = 0;
-  uint64_t last_drawn = 0;
+  bool is_used = false;            // holds a text; a free slot may still hold a texture
+  int font = 0;                    // the font handle the text was rendered with
+  uint64_t hash = 0;               // of font and bytes, see hash_text
+  int length = 0;                  // bytes of the text
+  char* bytes = nullptr;           // the Shift-JIS bytes, owned, room for bytes_room
+  int bytes_room = 0;
+  SDL_Texture* texture = nullptr;  // owned; kept when the slot takes another text
+  int texture_w = 0, texture_h = 0;
+  int w = 0, h = 0;                // the text's part of the texture; 0 x 0 draws nothing
+  uint64_t last_drawn = 0;         // g_draw_clock at the latest draw
+  uint64_t texture_made = 0;       // g_textures_made when the texture was made
 };
 
 constexpr int CACHE_SLOTS = 4096;
 constexpr int CACHE_PROBE = 8;
+// The textures of the cache together hold at most this many pixels (64 MB),
+// some 13,000 of the smallest: 4,096 texts a thousand characters long would
+// otherwise take 2.5 GB.
+constexpr int64_t CACHE_PIXELS = 16 * 1024 * 1024;
+constexpr int MIN_TEXTURE_WIDTH = 64;  // a number or a short word
 static CachedText g_cache[CACHE_SLOTS];
 static uint64_t g_draw_clock = 0;
+static uint64_t g_textures_made = 0;
+static int64_t g_cache_pixels = 0;  // the pixels of every texture in g_cache
+
+static void destroy_texture(CachedText& entry) {
+  if (entry.texture == nullptr) return;
+  SDL_DestroyTexture(entry.texture);
+  g_cache_pixels -= static_cast<int64_t>(entry.texture_w) * entry.texture_h;
+  entry.texture = nullptr;
+  entry.texture_w = entry.texture_h = 0;
+}
+
+// The slot no longer holds its text; it keeps its texture and byte room.
+static void forget(CachedText& entry) {
+  entry.is_used = false;
+  entry.w = entry.h = 0;
+}
 
 static void drop(CachedText& entry) {
-  if (entry.texture != nullptr) SDL_DestroyTexture(entry.texture);
+  destroy_texture(entry);
   delete[] entry.bytes;
   entry = CachedText();
 }
@@ -237,17 +273,74 @@ static uint64_t hash_text(int font, const char* text, int count) {
 
 constexpr int MAX_TEXT_BYTES = 4096;  // a longer text draws its first 4096 bytes
 
+// The pixel format that SDL_CreateTextureFromSurface gives a rendered text on
+// this renderer; the cache's textures take it, so that converting a text into
+// one leaves the very pixels that texture would have held. Found once, from
+// a texture made and dropped for it; sdl_release_fonts forgets it with the
+// renderer.
+static Uint32 g_text_format = SDL_PIXELFORMAT_UNKNOWN;
+
+static Uint32 text_format(SDL_Surface* rendered) {
+  if (g_text_format == SDL_PIXELFORMAT_UNKNOWN) {
+    SDL_Texture* probe = SDL_CreateTextureFromSurface(g_kit.renderer, rendered);
+    if (probe == nullptr) return SDL_PIXELFORMAT_UNKNOWN;
+    SDL_QueryTexture(probe, &g_text_format, nullptr, nullptr, nullptr);
+    SDL_DestroyTexture(probe);  // never drawn: on no list
+  }
+  return g_text_format;
+}
+
+// Gives entry a texture that holds w x h: its own when that fits and is not
+// more than one step too wide, else a new one.
+static bool make_room(CachedText& entry, Uint32 format, int w, int h) {
+  int max_w = 0, max_h = 0;
+  sdl_max_texture_size(&max_w, &max_h);
+  int width = MIN_TEXTURE_WIDTH;
+  while (width < w && width < max_w / 2) width *= 2;
+  if (width < w) width = w;  // near the limit: the text's own width, which may not fit either
+  if (entry.texture != nullptr && entry.texture_h == h && entry.texture_w >= w &&
+      entry.texture_w <= 2 * width)
+    return true;
+  destroy_texture(entry);
+  int64_t pixels = static_cast<int64_t>(width) * h;
+  while (g_cache_pixels + pixels > CACHE_PIXELS) {
+    CachedText* oldest = nullptr;
+    for (CachedText& other : g_cache)
+      if (other.texture != nullptr && (oldest == nullptr || other.last_drawn < oldest->last_drawn))
+        oldest = &other;
+    if (oldest == nullptr) break;
+    destroy_texture(*oldest);
+    forget(*oldest);
+  }
+  entry.texture = SDL_CreateTexture(g_kit.renderer, format, SDL_TEXTUREACCESS_STATIC, width, h);
+  if (entry.texture == nullptr) return false;
+  SDL_SetTextureBlendMode(entry.texture, SDL_BLENDMODE_BLEND);
+  entry.texture_w = width;
+  entry.texture_h = h;
+  entry.texture_made = ++g_textures_made;
+  g_cache_pixels += pixels;
+  return true;
+}
+
 static void render_into(CachedText& entry, TTF_Font* font) {
   static char utf8[MAX_TEXT_BYTES * 3 + 1];
   sdl_sjis_to_utf8(entry.bytes, entry.length, utf8, sizeof utf8);
   const SDL_Color white{255, 255, 255, 255};
   SDL_Surface* surface = TTF_RenderUTF8_Solid(font, utf8, white);
   if (surface == nullptr) return;  // empty or unrenderable: draws nothing
-  entry.texture = SDL_CreateTextureFromSurface(g_kit.renderer, surface);
-  entry.w = surface->w;
-  entry.h = surface->h;
+  Uint32 format = text_format(surface);
+  SDL_Surface* converted =
+      format == SDL_PIXELFORMAT_UNKNOWN ? nullptr : SDL_ConvertSurfaceFormat(surface, format, 0);
   SDL_FreeSurface(surface);
-  if (entry.texture != nullptr) SDL_SetTextureBlendMode(entry.texture, SDL_BLENDMODE_BLEND);
+  if (converted == nullptr) return;
+  if (make_room(entry, format, converted->w, converted->h)) {
+    SDL_Rect part{0, 0, converted->w, converted->h};
+    if (SDL_UpdateTexture(entry.texture, &part, converted->pixels, converted->pitch) == 0) {
+      entry.w = converted->w;
+      entry.h = converted->h;
+    }
+  }
+  SDL_FreeSurface(converted);
 }
 
 static CachedText& find_or_render(int handle, TTF_Font* font, const char* text, int count) {
@@ -266,12 +359,16 @@ static CachedText& find_or_render(int handle, TTF_Font* font, const char* text, 
     if (victim == nullptr || (victim->is_used && entry.last_drawn < victim->last_drawn))
       victim = &entry;
   }
-  drop(*victim);
+  forget(*victim);
+  if (victim->bytes_room < count) {
+    delete[] victim->bytes;
+    victim->bytes = new char[static_cast<size_t>(count)];
+    victim->bytes_room = count;
+  }
   victim->is_used = true;
   victim->font = handle;
   victim->hash = hash;
   victim->length = count;
-  victim->bytes = new char[static_cast<size_t>(count)];
   std::memcpy(victim->bytes, text, static_cast<size_t>(count));
   render_into(*victim, font);
   return *victim;
@@ -289,25 +386,40 @@ int kit_draw_text(int x, int y, const char* text, int byte_count, KitColor color
   if (byte_count > MAX_TEXT_BYTES) byte_count = MAX_TEXT_BYTES;
   CachedText& entry = find_or_render(font, ttf, text, byte_count);
   entry.last_drawn = ++g_draw_clock;
-  if (entry.texture == nullptr) return 0;
+  if (entry.w == 0) return 0;
   SDL_SetTextureColorMod(entry.texture, static_cast<Uint8>(color >> 16),
                          static_cast<Uint8>(color >> 8), static_cast<Uint8>(color));
   SDL_SetTextureAlphaMod(entry.texture, g_kit.is_blending ? g_kit.blend_alpha : 255);
-  SDL_Rect target{x, y, entry.w, entry.h};
-  SDL_RenderCopy(g_kit.renderer, entry.texture, nullptr, &target);
+  SDL_Rect part{0, 0, entry.w, entry.h}, target{x, y, entry.w, entry.h};
+  SDL_RenderCopy(g_kit.renderer, entry.texture, &part, &target);
+  sdl_count_drawing();
   return 0;
 }
+
+int64_t sdl_text_cache_pixels() { return g_cache_pixels; }
 
 void kit_delete_font(int font) {
   TTF_Font* ttf = font_of(font);
   if (ttf == nullptr) return;
+  // Its texts go; their textures stay for the texts of the next font.
   for (CachedText& entry : g_cache)
-    if (entry.is_used && entry.font == font) drop(entry);
+    if (entry.is_used && entry.font == font) forget(entry);
   TTF_CloseFont(ttf);
   g_fonts[font - 1] = nullptr;
 }
 
 void sdl_release_fonts() {
-  for (CachedText& entry : g_cache) drop(entry);
+  // A texture is drawn first right after it is made, and the back buffer's
+  // list (see CachedText) holds the latest first: going from the newest to
+  // the oldest, each one is found at the head of that list, where in any other
+  // order a full cache took some 50 ms to let go.
+  static CachedText* by_age[CACHE_SLOTS];
+  int count = 0;
+  for (CachedText& entry : g_cache) by_age[count++] = &entry;
+  std::sort(by_age, by_age + count, [](const CachedText* a, const CachedText* b) {
+    return a->texture_made > b->texture_made;
+  });
+  for (int i = 0; i < count; i++) drop(*by_age[i]);
+  g_text_format = SDL_PIXELFORMAT_UNKNOWN;
   for (int handle = 1; handle <= FONT_SLOTS; handle++) kit_delete_font(handle);
 }

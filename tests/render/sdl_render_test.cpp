@@ -11,23 +11,14 @@
 
 #include "platform/platform.h"
 #include "platform/sdl/sdl_internal.h"
+#include "tests/render/software_kit.h"
 
 namespace {
 
 constexpr KitColor BLACK = 0x000000;
 
-class SdlRender : public ::testing::Test {
+class SdlRender : public SoftwareKit {
  protected:
-  void SetUp() override {
-    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
-    kit_set_windowed(true);
-    ASSERT_EQ(kit_init(), 0) << SDL_GetError();
-    kit_draw_to_back_buffer();
-    kit_clear_screen();
-    kit_set_blend(BLEND_NONE, 0);
-  }
-  void TearDown() override { kit_end(); }
-
   // The back buffer as 0xRRGGBB pixels, row by row.
   std::vector<uint32_t> screen() {
     std::vector<uint32_t> pixels(static_cast<size_t>(g_kit.width * g_kit.height));

@@ -1,0 +1,47 @@
+// Images whose header claims more pixels than a texture may have, in the
+// built qorvel: they are left out as missing ones are, each with one line on
+// standard error, at once and without the memory their decoding would take;
+// the program runs on.
+#include <chrono>
+
+#include "tests/e2e/e2e_support.h"
+#include "tests/support/png_bytes.h"
+
+namespace {
+
+using ImageSizeE2e = E2eTest;
+
+TEST_F(ImageSizeE2e, ImagesLargerThanATextureAreLeftOutWithOneLineEach) {
+  // The software renderer names no limit of its own; 16384 stands in for it.
+  write_file("dt/G0.png", png_bytes::png(60000, 60000, false));  // 69 bytes
+  write_file("dt/G1.png", png_bytes::png(16384, 1, true));       // just fits
+  write_file("dt/G2.png", png_bytes::png(1, 16385, false));      // just too tall
+  write_file("dt/G3.png", png_bytes::png(16385, 1, false));      // just too wide
+  write_file("prog.txt", "G0,1,1; G1,0,0; G2,1,1; G3,1,1; GS800,600; G0,1,1; DOK;");
+  auto started = std::chrono::steady_clock::now();
+  // Under a limit of address space: a fault here must not take the machine.
+  int status =
+      std::system(("cd '" + dir +
+                   "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy SDL_RENDER_DRIVER=software "
+                   "prlimit --as=3000000000 --cpu=60 timeout 60 ./qorvel prog.txt "
+                   "> out.txt 2> err.txt < /dev/null")
+                      .c_str());
+  long seconds =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started)
+          .count();
+  EXPECT_EQ(status, 0);
+  EXPECT_LT(seconds, 5);  // decoding the first alone took 19 s and 10 GB
+  EXPECT_EQ(read_file("out.txt"), "OK\n");
+  // Start-up and the reload after the change of the screen size say it each.
+  const std::string lines[] = {
+      "qorvel: dt/G0.png: 60000 x 60000 pixels, more than the 16384 x 16384 an image may have; not "
+      "loaded\n",
+      "qorvel: dt/G2.png: 1 x 16385 pixels, more than the 16384 x 16384 an image may have; not "
+      "loaded\n",
+      "qorvel: dt/G3.png: 16385 x 1 pixels, more than the 16384 x 16384 an image may have; not "
+      "loaded\n",
+  };
+  EXPECT_EQ(read_file("err.txt"), lines[0] + lines[1] + lines[2] + lines[0] + lines[1] + lines[2]);
+}
+
+}  // namespace
