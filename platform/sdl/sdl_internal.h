@@ -73,5 +73,8 @@ SDL_Scancode sdl_scancode_of(int scan_code);
 // The font behind a handle of kit_create_font; nullptr when there is none.
 typedef struct _TTF_Font TTF_Font;
 TTF_Font* sdl_font(int handle);
+// How many pixels above its y kit_draw_text puts a text of that font; 0 when
+// there is no such font.
+int sdl_font_raise(int handle);
 // The pixels that the textures of the text cache hold together.
 int64_t sdl_text_cache_pixels();

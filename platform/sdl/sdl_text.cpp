@@ -201,6 +201,7 @@ static TTF_Font* font_of(int handle) {
 }
 
 TTF_Font* sdl_font(int handle) { return font_of(handle); }
+int sdl_font_raise(int handle) { return font_of(handle) != nullptr ? g_font_raise[handle - 1] : 0; }
 
 // --- the cache of rendered texts --------------------------------------------------
 

@@ -2,33 +2,27 @@
 // drawn by the real SDL2 layer headless: bold glyphs that stay legible, the
 // 8 and 16 pixel cells that programs lay text out by, and glyphs that stand
 // just below the text's y, whatever room the face keeps above them.
-#include <gtest/gtest.h>
-
+#include <algorithm>
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
-#include "platform/sdl/sdl_internal.h"
+#include "tests/render/software_kit.h"
 
 namespace {
 
 constexpr int X = 100, Y = 100;  // where the texts are drawn
 constexpr int W = 64, H = 40;    // the patch that holds them
 
-class SdlFont : public ::testing::Test {
+class SdlFont : public SoftwareKit {
  protected:
   void SetUp() override {
-    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
-    kit_set_windowed(true);
-    ASSERT_EQ(kit_init(), 0) << SDL_GetError();
-    kit_draw_to_back_buffer();
-    kit_set_blend(BLEND_NONE, 0);
+    SoftwareKit::SetUp();
     font = kit_create_font(nullptr, 16, 8);
     ASSERT_GT(font, 0);
   }
   void TearDown() override {
     kit_delete_font(font);
-    kit_end();
+    SoftwareKit::TearDown();
   }
 
   // Draws the texts, each at its x offset from X, on a black screen and

@@ -28,7 +28,8 @@ class SdlTextCache : public SoftwareKit {
         kit_draw_box(x, y, x + 8, y + 8, kit_color(x * 2, y, (x ^ y) & 0xFF), true);
   }
 
-  // The text drawn as one texture made for it from the rendered surface.
+  // The text drawn as one texture made for it from the rendered surface, as
+  // high as kit_draw_text puts the font's texts.
   void draw_alone(int x, int y, const std::string& sjis, KitColor color, Uint8 alpha) {
     char utf8[256];
     sdl_sjis_to_utf8(sjis.data(), static_cast<int>(sjis.size()), utf8, sizeof utf8);
@@ -39,7 +40,7 @@ class SdlTextCache : public SoftwareKit {
     ASSERT_NE(texture, nullptr);
     SDL_SetTextureColorMod(texture, color >> 16 & 0xFF, color >> 8 & 0xFF, color & 0xFF);
     SDL_SetTextureAlphaMod(texture, alpha);
-    SDL_Rect target{x, y, surface->w, surface->h};
+    SDL_Rect target{x, y - sdl_font_raise(font), surface->w, surface->h};
     SDL_RenderCopy(g_kit.renderer, texture, nullptr, &target);
     SDL_RenderFlush(g_kit.renderer);
     SDL_DestroyTexture(texture);

@@ -22,15 +22,7 @@ PROGRAM
 
 # The one cell of dt/file0.dat as a number, "" while there is none.
 cell() { od -An -t d4 "$work/dt/file0.dat" 2> /dev/null | tr -d ' \n'; }
-# wait_for_cell <value> <what>: up to 10 s.
-wait_for_cell() {
-  for _ in $(seq 100); do
-    [ "$(cell)" = "$1" ] && return 0
-    kill -0 "$qorvel_pid" 2> /dev/null || fail "qorvel ended before $2: $(cat "$work/stderr.txt")"
-    sleep 0.1
-  done
-  fail "$2: the data file holds '$(cell)', not $1"
-}
+cell_is() { [ "$(cell)" = "$1" ]; }
 
 start_display
 build_close_helper
@@ -52,13 +44,13 @@ short_width=${box_size%x*}
 sleep 0.3
 [ -z "$(cell)" ] || fail "the program went on while its box was open"
 answer_box Return
-wait_for_cell 5 "the first box"
+wait_until "the cell 5 after the first box" cell_is 5
 
 wait_for_box "Qorvel Language"
 [ "${box_size%x*}" -gt "$short_width" ] ||
   fail "the box of a long text is no wider ($box_size) than the box of '5' (${short_width})"
 answer_box Escape
-wait_for_cell 7 "the second box"
+wait_until "the cell 7 after the second box" cell_is 7
 
 close_and_expect_exit
 [ ! -s "$work/stdout.txt" ] || fail "shown boxes were printed too: $(cat "$work/stdout.txt")"

@@ -31,12 +31,7 @@ F0; FW1; FC;
 [a=1 a]
 PROGRAM
   start_qorvel resize.txt
-  for _ in $(seq 100); do
-    [ -e "$work/dt/file0.dat" ] && break
-    kill -0 "$qorvel_pid" 2> /dev/null || fail "$size: qorvel ended: $(cat "$work/stderr.txt")"
-    sleep 0.1
-  done
-  [ -e "$work/dt/file0.dat" ] || fail "$size: the program did not reach its flip"
+  wait_for_file "$work/dt/file0.dat" "its flip at $size"
 
   geometry=$(window_geometry "$window")
   want_x=$(((1024 - w) / 2))

@@ -31,12 +31,7 @@ shows_text() {
   rm -f "$work/dt/file0.dat"
   start_qorvel text.txt
   [ "$(window_geometry "$window" | cut -d+ -f1)" = 640x480 ] || fail "the window is $(window_geometry "$window")"
-  for _ in $(seq 100); do
-    [ -e "$work/dt/file0.dat" ] && break
-    kill -0 "$qorvel_pid" 2> /dev/null || fail "qorvel ended: $(cat "$work/stderr.txt")"
-    sleep 0.1
-  done
-  [ -e "$work/dt/file0.dat" ] || fail "the program did not reach its flip"
+  wait_for_file "$work/dt/file0.dat" "its flip"
   # The flip's picture reaches the screen soon after the file: wait for ink.
   for _ in $(seq 20); do
     import -window "$window" "$1"

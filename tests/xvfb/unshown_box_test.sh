@@ -21,12 +21,7 @@ build_close_helper
 (cd "$work" && PATH="$work/nothing" exec "$work/qorvel" boxes.txt > "$work/stdout.txt" 2> "$work/stderr.txt") &
 qorvel_pid=$!
 wait_for_window 640x480
-for _ in $(seq 100); do
-  [ -s "$work/dt/file0.dat" ] && break
-  kill -0 "$qorvel_pid" 2> /dev/null || fail "qorvel ended early: $(cat "$work/stderr.txt")"
-  sleep 0.1
-done
-[ -s "$work/dt/file0.dat" ] || fail "the program did not get past its boxes"
+wait_for_file "$work/dt/file0.dat" "the end of its boxes"
 [ -z "$(box_windows "Qorvel Language")$(box_windows)" ] || fail "a box window appeared after all"
 
 close_and_expect_exit

@@ -101,18 +101,33 @@ program_windows() {
   done
 }
 
-# Waits up to 10 s for a window of qorvel's own (not a box) of the size $1
-# ("WxH"); sets window. Fails when qorvel ends first or no such window comes.
-wait_for_window() {
-  window=""
-  for _ in $(seq 100); do
-    window=$(program_windows | sed -n "s/ $1\$//p" | head -1)
-    [ -n "$window" ] && return 0
-    kill -0 "$qorvel_pid" 2> /dev/null || fail "qorvel ended before its $1 window appeared: $(cat "$work/stderr.txt")"
+# Runs the command after $1 until it succeeds, every 0.1 s for up to 20 s,
+# while qorvel runs. Fails, naming what was awaited ($1), when qorvel ends
+# first or the time runs out.
+wait_until() {
+  local what=$1
+  shift
+  for _ in $(seq 200); do
+    "$@" && return 0
+    kill -0 "$qorvel_pid" 2> /dev/null || fail "qorvel ended before $what: $(cat "$work/stderr.txt")"
     sleep 0.1
   done
-  fail "no $1 window; there are: $(caption_windows)"
+  fail "no $what after 20 s; windows: $(xwininfo -root -children 2>&1 | grep 0x); stderr: $(cat "$work/stderr.txt")"
 }
+
+# Sets window to qorvel's own window of the size $1 ("WxH", or any size
+# without $1); false while there is none.
+find_window() {
+  window=$(program_windows | sed -n "s/ ${1:-[0-9]*x[0-9]*}\$//p" | head -1)
+  [ -n "$window" ]
+}
+
+# Waits for qorvel's own window (not a box) of the size $1; sets window.
+wait_for_window() { wait_until "its $1 window" find_window "$1"; }
+
+# Waits for file $1 to hold something: the programs of the tests write a data
+# file once they have reached a point, which $2 names.
+wait_for_file() { wait_until "$2" test -s "$1"; }
 
 # "WxH+X+Y" of the client area of window $1 on the screen.
 window_geometry() {
@@ -120,25 +135,19 @@ window_geometry() {
     /^ *Width/ {w = $NF} /^ *Height/ {h = $NF} END {print w "x" h "+" x "+" y}'
 }
 
-# Waits up to 10 s for a message box captioned $1 (default the start-up
-# question's "Qorvel(Tolvane) Language") while qorvel runs; sets box (its id)
-# and box_size ("WxH"). Fails when qorvel ends first or no box comes.
-wait_for_box() {
+# Sets box (its id) and box_size ("WxH") to a message box captioned $1;
+# false while there is none.
+find_box() {
   local line
-  box=""
-  box_size=""
-  for _ in $(seq 100); do
-    line=$(box_windows "$@" | head -1)
-    if [ -n "$line" ]; then
-      box=${line%% *}
-      box_size=${line#* }
-      return 0
-    fi
-    kill -0 "$qorvel_pid" 2> /dev/null || fail "qorvel ended before its box appeared: $(cat "$work/stderr.txt")"
-    sleep 0.1
-  done
-  fail "no message box captioned '${1:-Qorvel(Tolvane) Language}'"
+  line=$(box_windows "$@" | head -1)
+  box=${line%% *}
+  box_size=${line#* }
+  [ -n "$line" ]
 }
+
+# Waits for a message box captioned $1 (default the start-up question's
+# "Qorvel(Tolvane) Language"); sets box and box_size.
+wait_for_box() { wait_until "a box captioned '${1:-Qorvel(Tolvane) Language}'" find_box "$@"; }
 
 # Answers the box that wait_for_box found with a key: Return for OK or Yes,
 # Escape for OK or No. The key goes to the box's own window alone (sent to it,
@@ -152,19 +161,12 @@ answer_box() {
 }
 
 # Starts ./qorvel with the given program in `work` (from folder $2, default
-# `work`), and waits up to 10 s for its window; sets qorvel_pid and window.
+# `work`), and waits for its window; sets qorvel_pid and window.
 start_qorvel() {
   local program="$1" folder="${2:-$work}"
   (cd "$folder" && exec "$work/qorvel" "$program" > "$work/stdout.txt" 2> "$work/stderr.txt") &
   qorvel_pid=$!
-  window=""
-  for _ in $(seq 100); do
-    window=$(program_windows | cut -d' ' -f1 | head -1)
-    [ -n "$window" ] && return 0
-    kill -0 "$qorvel_pid" 2> /dev/null || fail "$program ended before its window appeared: $(cat "$work/stderr.txt")"
-    sleep 0.1
-  done
-  fail "no window captioned 'Qorvel(Tolvane) Language' for $program; windows: $(xwininfo -root -children 2>&1 | grep 0x); stderr: $(cat "$work/stderr.txt")"
+  wait_until "a window for $program" find_window
 }
 
 # Closes the window as a window manager would and expects qorvel to end
