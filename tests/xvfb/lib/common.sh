@@ -25,11 +25,15 @@ export SDL_AUDIODRIVER=dummy
 # Starts Xvfb on a display that no other X server holds, and points DISPLAY at
 # it. Xvfb picks the number itself and writes it once it listens: a number
 # picked here from the lock files that are missing could be taken at the same
-# moment by another test, whose server this one would then use and lose. Any
+# moment by another test, whose server this one would then use and lose. The
+# server must not reset itself when its last client goes (as it does by
+# default): a client that connects during the reset is turned away, and under
+# load that was qorvel's own connection after xdpyinfo or after the start-up
+# question's box had gone, and SDL then ran it without a window. Any
 # arguments go to Xvfb.
 start_display() {
   local display=""
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp "$@" 3> "$work/display" > "$work/xvfb.log" 2>&1 &
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset "$@" 3> "$work/display" > "$work/xvfb.log" 2>&1 &
   xvfb_pid=$!
   for _ in $(seq 100); do
     read -r display < "$work/display" 2> /dev/null && break  # a whole line: the number
