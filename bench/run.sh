@@ -76,10 +76,12 @@ pairs=(
   "count 400000004 100M rounds of i+1 and a comparison"
   "nested 120006006 1,000 x 10,000 rounds of * / % + - <"
   "sub 80000005 10M subroutine calls"
-  "walk 46799603 200 memory-pointer walks over 26,000 cells"
-  "calc 7000004 1M CC expressions of 11 tokens"
+  "walk 120138208 600 memory-pointer walks over 20,000 cells"
+  "sieve 186889204 1,200 sieves of the primes below 8,000 over indexed cells"
+  "fib 60019686 40 x fib(24) by recursive calls with early returns"
+  "calc 35000004 5M CC expressions of 11 tokens"
   "particle 14014008 1,000 particles x 1,000 frames: 10M CC expressions"
-  "text 900005 100,000 rounds of TB, TBI and TBS"
+  "text 2700005 300,000 rounds of TB, TBI and TBS"
 )
 
 printf '%-7s %10s %10s %8s %14s  %-6s %s\n' program qorvel_s lua_s ratio statements/s output work

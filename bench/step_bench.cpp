@@ -1,12 +1,14 @@
 // The cost of one statement of the counting loop, in nanoseconds: through
-// `step`, which reads the text every time, and through the main loop's
-// batches of 101 statements, which run the loop's statements decoded. The
-// recording fake stands in for the platform; no statement here reaches it.
+// `step`, which reads the text every time, and through the engine in the
+// main loop's batches of 101 statements, which runs them decoded (the loop's
+// close with its compare as one instruction). The recording fake stands in
+// for the platform; no statement here reaches it.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 
 #include "core/host.h"
+#include "core/engine.h"
 #include "core/step.h"
 
 namespace {
@@ -42,9 +44,9 @@ BENCHMARK(BM_StepCountingLoop);
 
 void BM_MainLoopCountingLoop(benchmark::State& bench) {
   InterpState* state = counting_loop_state();
-  forget_decoded();
+  engine_forget();
   for (auto _ : bench) {
-    benchmark::DoNotOptimize(run_steps(state, PUMP_COUNT_LIMIT + 1));
+    benchmark::DoNotOptimize(engine_run(state, PUMP_COUNT_LIMIT + 1));
   }
   bench.counters["statement"] = per_statement(PUMP_COUNT_LIMIT + 1);
   free_state(state);

@@ -9,7 +9,7 @@
 #include "commands/commands.h"
 #include "core/loader.h"
 #include "core/messages.h"
-#include "core/step.h"
+#include "core/engine.h"
 #include "platform/platform.h"
 
 char g_module_dir[MODULE_DIR_ROOM];
@@ -67,10 +67,11 @@ void install_commands(InterpState* state) {
 }
 
 RunEnd run_statements(InterpState* state) {
-  // Statements run in batches of 101 without a call per statement; the
-  // messages are pumped after each whole batch, so after every 101st statement.
-  forget_decoded();
-  while (run_steps(state, PUMP_COUNT_LIMIT + 1)) {
+  // Statements run through the engine in batches of 101; the messages are
+  // pumped after each whole batch, so after every 101st statement. Nothing
+  // decoded for an earlier program may serve this one.
+  engine_forget();
+  while (engine_run(state, PUMP_COUNT_LIMIT + 1)) {
     if (kit_process_messages() != 0) return RunEnd::WindowClosed;
   }
   return RunEnd::Stopped;
@@ -98,10 +99,15 @@ static void decide_window_mode(const char* program_path) {
     kit_set_windowed(true);
     return;
   }
-  // The question is formatted into the argument buffer, cut where a very
-  // long path would not fit.
-  std::snprintf(g_arg_text, sizeof g_arg_text, "Program file : %s\n\nFull screen mode?",
-                program_path);
+  // The question is composed in the argument buffer and cut at its end when
+  // a very long path does not fit. The path is a file system name; the box
+  // shows it in the box's own Shift-JIS, never cut within a character.
+  static const char HEAD[] = "Program file : ";
+  constexpr int HEAD_LENGTH = sizeof HEAD - 1;
+  std::memcpy(g_arg_text, HEAD, HEAD_LENGTH);
+  int length = HEAD_LENGTH + sys_path_as_box_text(program_path, g_arg_text + HEAD_LENGTH,
+                                                  ARG_TEXT_ROOM - HEAD_LENGTH);
+  std::snprintf(g_arg_text + length, sizeof g_arg_text - length, "\n\nFull screen mode?");
   if (sys_message_box(kit_main_window(), g_arg_text, WINDOW_CAPTION, BOX_YES_NO) != ANSWER_YES) {
     kit_set_windowed(true);
   }

@@ -126,7 +126,10 @@ int32_t load_program(InterpState* state, const char* path) {
   state->reset_state();
   int file = kit_file_open(path);
   if (file == 0) {
-    show_message("Error: Not file [ %s ]", path);
+    // Shown in the box's Shift-JIS; the file was looked for by its real name.
+    char shown_path[MESSAGE_ROOM];
+    sys_path_as_box_text(path, shown_path, sizeof shown_path);
+    show_message("Error: Not file [ %s ]", shown_path);
     return -1;
   }
   int64_t size = kit_file_size(path);

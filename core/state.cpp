@@ -114,20 +114,15 @@ int32_t copy_args(char* destination, const char* source, char end) {
   return i;
 }
 
-// The double-byte test of code page 932: lead bytes 0x81..0x9F and 0xE0..0xFC.
-static bool is_cp932_lead(uint8_t c) {
-  return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
-}
-
+// Paths come from the file system (the command line, the executable's own
+// path), whose names are UTF-8 or a single-byte encoding on this system, not
+// Shift-JIS: in those no byte of a character is ever '/' or '\', so every
+// such byte separates. A Shift-JIS lead-byte walk would pair a UTF-8 byte in
+// 0x81..0x9F or 0xE0..0xFC with the byte after it, a separator included.
 int32_t split_folder_and_name(const char* path) {
-  const uint8_t* p = reinterpret_cast<const uint8_t*>(path);
   int32_t folder = 0;
-  for (int32_t i = 0; p[i] != 0; i++) {
-    if (is_cp932_lead(p[i]) && p[i + 1] != 0) {
-      i++;  // its second byte is no separator
-    } else if (p[i] == '\\' || p[i] == '/') {
-      folder = i + 1;
-    }
+  for (int32_t i = 0; path[i] != 0; i++) {
+    if (path[i] == '\\' || path[i] == '/') folder = i + 1;
   }
   return folder;
 }

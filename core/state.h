@@ -61,7 +61,7 @@ inline int char_width(uint8_t byte) {
 int32_t copy_args(char* destination, const char* source, char end);
 
 // Length of the folder part of path, up to and including its last '\' or '/'
-// that is a character of its own; 0 when there is none.
+// byte; 0 when there is none. The path is a file system name, not Shift-JIS.
 int32_t split_folder_and_name(const char* path);
 
 // Allocates a zeroed state with `text` at `program` and every handler set to

@@ -2,6 +2,8 @@
 // in front of it: operators on cells, blocks, conditions, loops, subroutine
 // definitions, calls and returns, the memory pointer, and command dispatch.
 // Calls, blocks and the early-return scan share one stack of positions.
+// `step` reads the text every time; the main loop runs statements through
+// the engine (core/engine.h), which falls back on `step` as its reference.
 #pragma once
 
 #include <cstdint>
@@ -12,11 +14,27 @@
 // to skip that has no closing ']').
 int32_t step(InterpState* state);
 
-// Runs up to count statements as the main loop does: each only while `pos`
-// lies in 0..length-1 and the error flag is clear, and none after a step that
-// asked to stop. True when all count ran, false when the run has stopped.
-// Statements that loops are made of are decoded at their first run and kept
-// by position: forget_decoded must come before the first run_steps of a
-// program, and again whenever the program text has changed.
-bool run_steps(InterpState* state, int32_t count);
-void forget_decoded();
+// Stores the result of operator o ('%', '*', '+', '-', '/', '<', '=' or '>')
+// on the cell's present value and source value v. Shared by the step and the
+// engine, so that both compute every operator alike.
+inline __attribute__((always_inline)) void apply_operator(char o, int32_t* cell, int32_t v) {
+  uint32_t t = static_cast<uint32_t>(*cell);
+  uint32_t u = static_cast<uint32_t>(v);
+  switch (o) {
+    case '=': *cell = v; break;
+    case '+': *cell = static_cast<int32_t>(t + u); break;
+    case '-': *cell = static_cast<int32_t>(t - u); break;
+    case '*': *cell = static_cast<int32_t>(t * u); break;
+    case '/':
+      if (v == 0) break;
+      // The one quotient beyond 32 bits wraps to itself.
+      *cell = (v == -1) ? static_cast<int32_t>(0u - t) : *cell / v;
+      break;
+    case '%':
+      if (v == 0) break;
+      *cell = (v == -1) ? 0 : *cell % v;
+      break;
+    case '<': *cell = static_cast<int32_t>(t) < v ? 1 : 0; break;
+    default: *cell = static_cast<int32_t>(t) > v ? 1 : 0; break;
+  }
+}

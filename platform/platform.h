@@ -75,6 +75,13 @@ int sys_message_box(KitWindow owner, const char* text, const char* caption, int 
 // returns its length, 0 on failure.
 int sys_module_path(char* buffer, int room);
 
+// A file system path as box text: the path's characters converted to
+// Shift-JIS into room bytes, '?' for each character (or stray byte) that
+// Shift-JIS lacks, cut before the first character that does not fit, always
+// terminated. Returns the length written. The file keeps its real name; only
+// the box shows this.
+int sys_path_as_box_text(const char* path, char* out, int room);
+
 // Opening a file for writing, with the two dispositions the cleaned program
 // file is written with. Returns a handle, or -1.
 constexpr int OPEN_TRUNCATE_EXISTING = 1;  // fails when the file does not exist

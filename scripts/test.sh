@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the whole suite in a release build;
-# the real binary under valgrind on the examples; the unit tests again under
-# AddressSanitizer and UndefinedBehaviorSanitizer; and a short fuzzing run of
-# each fuzz target under the sanitizers.
+# the unit tests again under AddressSanitizer and UndefinedBehaviorSanitizer;
+# the real binary under valgrind and under those sanitizers on the examples;
+# and a short fuzzing run of each fuzz target under the sanitizers.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -12,11 +12,11 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=Release > /dev/null
 cmake --build build -j"$jobs"
 (cd build && ctest --output-on-failure -j"$jobs")
 
-scripts/valgrind-check.sh build/qorvel
-
-cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DQORVEL_SANITIZE=ON -DQORVEL_SDL=OFF > /dev/null
-cmake --build build-sanitize -j"$jobs" --target unit_tests
+cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DQORVEL_SANITIZE=ON -DQORVEL_SDL=ON > /dev/null
+cmake --build build-sanitize -j"$jobs" --target unit_tests qorvel
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   build-sanitize/unit_tests --gtest_brief=1
+
+scripts/valgrind-check.sh build/qorvel build-sanitize/qorvel
 
 scripts/fuzz-smoke.sh

@@ -1,4 +1,4 @@
--- 100,000 rounds of copying a line with two placeholders and filling them
+-- 300,000 rounds of copying a line with two placeholders and filling them
 -- with a number and another line.
 local lines = {}
 for l in io.lines("dt/t0.dat") do lines[#lines + 1] = l end
@@ -7,7 +7,7 @@ local function replace_first(b, t)
   if not h then return b, 0 end
   return b:sub(1, h - 1) .. t .. b:sub(h + 1), #t
 end
-local s, i, n = 0, 0, 100000
+local s, i, n = 0, 0, 300000
 repeat
   local b = lines[1]
   local v

@@ -32,4 +32,6 @@ printf '%s\r\n' \
   'ゲームオーバー  GAME OVER' \
   'Your score: $\nPress Return to play again, Esc to quit.' \
   'New high score: $!' \
+  'キャッチ・ザ・スター  CATCH THE STARS' \
+  'Press Return to start.' \
   | iconv -f UTF-8 -t SHIFT_JIS > dt/t0.dat

@@ -145,6 +145,9 @@ int sys_module_path(char* buffer, int room) {
   std::snprintf(buffer, static_cast<size_t>(room), "%s", g_fake.module_path.c_str());
   return static_cast<int>(std::strlen(buffer));
 }
+int sys_path_as_box_text(const char* path, char* out, int room) {
+  return posix_path_as_box_text(path, out, room);
+}
 int sys_create_file(const char* path, int disposition) {
   return posix_create_file(path, disposition);
 }

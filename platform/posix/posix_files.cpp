@@ -1,10 +1,14 @@
 #include "platform/posix/posix_files.h"
 
 #include <fcntl.h>
+#include <iconv.h>
+#include <langinfo.h>
+#include <locale.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/platform.h"
@@ -131,4 +135,83 @@ int posix_module_path(char* buffer, int room) {
   }
   buffer[n] = 0;
   return static_cast<int>(n);
+}
+
+// The encoding of file names: the codeset of the locale that the environment
+// names (LC_ALL, LC_CTYPE, LANG), read without touching the process's own
+// locale. Under the plain C locale, or a locale this machine lacks, names are
+// taken as UTF-8: ASCII names read the same, and UTF-8 is what file names
+// hold on a system set up today.
+static void file_name_codeset(char* out, size_t room) {
+  const char* codeset = "UTF-8";
+  locale_t environment = ::newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
+  if (environment != static_cast<locale_t>(0)) {
+    const char* named = ::nl_langinfo_l(CODESET, environment);
+    if (named != nullptr && named[0] != 0 && std::strcmp(named, "ANSI_X3.4-1968") != 0 &&
+        std::strcmp(named, "ASCII") != 0)
+      codeset = named;
+  }
+  std::snprintf(out, room, "%s", codeset);
+  if (environment != static_cast<locale_t>(0)) ::freelocale(environment);
+}
+
+static const iconv_t NO_CONVERTER = reinterpret_cast<iconv_t>(-1);
+constexpr size_t PIECE_ROOM = 8;  // a CP932 character is at most 2 bytes
+
+// Converts the one character at the start of in (in_left bytes) to CP932 into
+// piece; returns the bytes of in that it took. A byte that begins no character
+// of the names' encoding gives one '?', and so does a whole character that
+// CP932 lacks.
+
+static size_t next_character(iconv_t to_unicode, iconv_t to_cp932, const char* in, size_t in_left,
+                             char* piece, size_t* piece_length) {
+  piece[0] = '?';
+  *piece_length = 1;
+  if (to_unicode == NO_CONVERTER || to_cp932 == NO_CONVERTER) {
+    // No converters: ASCII passes, every other byte is one '?'.
+    if (static_cast<unsigned char>(in[0]) < 0x80) piece[0] = in[0];
+    return 1;
+  }
+  uint32_t code = 0;  // room for exactly one character, so that iconv stops after it
+  char* in_at = const_cast<char*>(in);
+  char* code_at = reinterpret_cast<char*>(&code);
+  size_t code_left = sizeof code;
+  ::iconv(to_unicode, nullptr, nullptr, nullptr, nullptr);
+  ::iconv(to_unicode, &in_at, &in_left, &code_at, &code_left);
+  if (code_left != 0) return 1;  // no whole character: a stray byte
+  char* code_in = reinterpret_cast<char*>(&code);
+  size_t code_bytes = sizeof code;
+  char* piece_at = piece;
+  size_t piece_left = PIECE_ROOM;
+  ::iconv(to_cp932, nullptr, nullptr, nullptr, nullptr);
+  if (::iconv(to_cp932, &code_in, &code_bytes, &piece_at, &piece_left) != static_cast<size_t>(-1))
+    *piece_length = static_cast<size_t>(piece_at - piece);
+  return static_cast<size_t>(in_at - in);
+}
+
+int posix_path_as_box_text(const char* path, char* out, int room) {
+  if (room <= 0) return 0;
+  char codeset[64];
+  file_name_codeset(codeset, sizeof codeset);
+  iconv_t to_unicode = ::iconv_open("UTF-32LE", codeset);
+  if (to_unicode == NO_CONVERTER) to_unicode = ::iconv_open("UTF-32LE", "UTF-8");
+  iconv_t to_cp932 = ::iconv_open("CP932", "UTF-32LE");
+
+  size_t used = 0;
+  const size_t capacity = static_cast<size_t>(room) - 1;  // the terminator's byte stays free
+  size_t in_left = std::strlen(path);
+  while (in_left > 0) {
+    char piece[PIECE_ROOM];
+    size_t piece_length = 0;
+    size_t taken = next_character(to_unicode, to_cp932, path, in_left, piece, &piece_length);
+    if (piece_length > capacity - used) break;  // never half a two-byte character
+    std::memcpy(out + used, piece, piece_length);
+    used += piece_length;
+    path += taken;
+    in_left -= taken;
+  }
+  out[used] = 0;
+  if (to_unicode != NO_CONVERTER) ::iconv_close(to_unicode);
+  if (to_cp932 != NO_CONVERTER) ::iconv_close(to_cp932);
+  return static_cast<int>(used);
 }

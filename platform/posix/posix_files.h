@@ -1,7 +1,7 @@
 // The file services that both backends serve the same way, on POSIX calls:
 // the kit's whole-file reading, the cleaned-file writing with its two
-// dispositions and the reason when it fails, and the path of the running
-// executable.
+// dispositions and the reason when it fails, the path of the running
+// executable, and paths turned into the Shift-JIS text of message boxes.
 #pragma once
 
 #include <cstdint>
@@ -18,3 +18,4 @@ void posix_close_file(int handle);
 // success.
 const char* posix_file_failure();
 int posix_module_path(char* buffer, int room);
+int posix_path_as_box_text(const char* path, char* out, int room);  // its length

@@ -167,13 +167,29 @@ static bool is_too_large(const char* path, int64_t width, int64_t height) {
 
 int kit_load_image(const char* path) {
   if (g_kit.renderer == nullptr) return -1;
-  // The size is read from the header where the format allows, before the
-  // decoder allocates; other formats are checked once decoded.
+  // Only an image whose size its header gives is decoded, and only when a
+  // texture can hold that size: a decoder allocates for whatever size a file
+  // claims, and a 110-byte drawing that claims 20000 x 20000 pixels took
+  // 1.6 GB and seconds before it could be turned away. A file of no kind
+  // that decodes, or whose header is cut short, would fail to decode anyway.
   int64_t header_w = 0, header_h = 0;
-  if (sdl_image_header_size(path, &header_w, &header_h) && is_too_large(path, header_w, header_h))
-    return -1;
+  switch (sdl_image_header_size(path, &header_w, &header_h)) {
+    case ImageHeader::NO_IMAGE:
+      return -1;
+    case ImageHeader::SIZE_UNTOLD:
+      std::fprintf(stderr,
+                   "qorvel: %s: an image of a kind whose size cannot be told before decoding; "
+                   "not loaded\n",
+                   path);
+      return -1;
+    case ImageHeader::SIZE:
+      if (is_too_large(path, header_w, header_h)) return -1;
+      break;
+  }
   SDL_Surface* surface = IMG_Load(path);
   if (surface == nullptr) return -1;
+  // The decoder has the last word on the size: should it ever disagree with
+  // the header, the texture limit still holds.
   if (is_too_large(path, surface->w, surface->h)) {
     SDL_FreeSurface(surface);
     return -1;

@@ -2,7 +2,9 @@
 // so that an image too large to become a texture is turned away before its
 // decoder allocates for it. The format is told by SDL_image's own content
 // tests, tried in the order its loader tries them, so the header read is the
-// one of the decoder that would run.
+// one of the decoder that would run. Kinds whose size only their decoder
+// finds (SVG, XPM, icons, XCF, LBM, XV) are told apart, so that they are
+// never handed to a decoder that would allocate whatever size they claim.
 #include <SDL_image.h>
 
 #include <cstdint>
@@ -206,7 +208,7 @@ bool qoi_size(SDL_RWops* file, int64_t* w, int64_t* h) {
 
 struct Format {
   int(SDLCALL* is)(SDL_RWops*);                  // SDL_image's test of the content
-  bool (*size)(SDL_RWops*, int64_t*, int64_t*);  // nullptr: not read here
+  bool (*size)(SDL_RWops*, int64_t*, int64_t*);  // nullptr: known only once decoded
 };
 
 // SDL_image tries the formats in this order and decodes with the first whose
@@ -228,9 +230,9 @@ const Format* format_of(SDL_RWops* source) {
 
 }  // namespace
 
-bool sdl_image_header_size(const char* path, int64_t* width, int64_t* height) {
+ImageHeader sdl_image_header_size(const char* path, int64_t* width, int64_t* height) {
   SDL_RWops* file = SDL_RWFromFile(path, "rb");
-  if (file == nullptr) return false;
+  if (file == nullptr) return ImageHeader::NO_IMAGE;
   // The tests and the headers read a few bytes at a time, each after a seek,
   // and on a file every seek costs a system call or two: a thousand images
   // at start-up took 40 ms more. So they read a copy of the file's start, and
@@ -243,10 +245,13 @@ bool sdl_image_header_size(const char* path, int64_t* width, int64_t* height) {
   // A JPEG's test walks its segments up to the first scan, which may lie further.
   if (format == nullptr && is_longer && SDL_RWseek(file, 0, RW_SEEK_SET) == 0)
     format = format_of(file);
-  bool is_known = format != nullptr && format->size != nullptr &&
-                  ((copy != nullptr && format->size(copy, width, height)) ||
-                   (is_longer && format->size(file, width, height)));
+  ImageHeader result = ImageHeader::NO_IMAGE;
+  if (format != nullptr && format->size == nullptr)
+    result = ImageHeader::SIZE_UNTOLD;
+  else if (format != nullptr && ((copy != nullptr && format->size(copy, width, height)) ||
+                                 (is_longer && format->size(file, width, height))))
+    result = ImageHeader::SIZE;
   if (copy != nullptr) SDL_RWclose(copy);
   SDL_RWclose(file);
-  return is_known;
+  return result;
 }

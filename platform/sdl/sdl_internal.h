@@ -46,10 +46,14 @@ void sdl_count_drawing();
 // The largest texture the renderer takes, in pixels on each side.
 void sdl_max_texture_size(int* width, int* height);
 
-// The pixel size that an image file's header gives, read without decoding it
-// (sdl_image_size.cpp); false when the file cannot be read, its format is not
-// one whose header is read here, or the header is cut short.
-bool sdl_image_header_size(const char* path, int64_t* width, int64_t* height);
+// What an image file's header tells before anything is decoded
+// (sdl_image_size.cpp).
+enum class ImageHeader {
+  SIZE,         // the pixel size that decoding gives, in *width and *height
+  NO_IMAGE,     // unreadable, of no kind SDL_image decodes, or a header cut short
+  SIZE_UNTOLD,  // an image of a kind whose size only its decoder finds
+};
+ImageHeader sdl_image_header_size(const char* path, int64_t* width, int64_t* height);
 
 // Releases every image, font and cached text; kit_end calls these before the
 // renderer goes.

@@ -398,6 +398,9 @@ void sys_report_file_failure(const char* path) {
   std::fprintf(stderr, "qorvel: cannot write %s: %s\n", path, posix_file_failure());
 }
 int sys_module_path(char* buffer, int room) { return posix_module_path(buffer, room); }
+int sys_path_as_box_text(const char* path, char* out, int room) {
+  return posix_path_as_box_text(path, out, room);
+}
 
 static int64_t monotonic_ns() {
   timespec now;

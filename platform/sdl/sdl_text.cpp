@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
@@ -217,6 +218,13 @@ int sdl_font_raise(int handle) { return font_of(handle) != nullptr ? g_font_rais
 // therefore made a little wider than their text (widths in steps of powers of
 // two), so that the next text of about the same length fits the same one; a
 // text is drawn from the top-left part of its texture that it covers.
+//
+// A line wider than a texture may be (16384 pixels where the renderer names
+// no smaller limit: some 2,000 characters) is rendered whole, so that every glyph stands where it stands in
+// the whole line, and only its columns that fall on the screen go into the
+// texture. A draw further left or right, which shows other columns, renders
+// the line again: slow, but such lines are rare, and the memory stays that of
+// one screen's width.
 struct CachedText {
   bool is_used = false;            // holds a text; a free slot may still hold a texture
   int font = 0;                    // the font handle the text was rendered with
@@ -227,6 +235,9 @@ struct CachedText {
   SDL_Texture* texture = nullptr;  // owned; kept when the slot takes another text
   int texture_w = 0, texture_h = 0;
   int w = 0, h = 0;                // the text's part of the texture; 0 x 0 draws nothing
+  bool is_part = false;            // the line is wider than a texture: w holds some of it
+  int left = 0;                    // the column of the whole line where the held part begins
+  int line_w = 0;                  // the whole line's width in pixels
   uint64_t last_drawn = 0;         // g_draw_clock at the latest draw
   uint64_t texture_made = 0;       // g_textures_made when the texture was made
 };
@@ -255,6 +266,8 @@ static void destroy_texture(CachedText& entry) {
 static void forget(CachedText& entry) {
   entry.is_used = false;
   entry.w = entry.h = 0;
+  entry.is_part = false;
+  entry.left = entry.line_w = 0;
 }
 
 static void drop(CachedText& entry) {
@@ -323,20 +336,68 @@ static bool make_room(CachedText& entry, Uint32 format, int w, int h) {
   return true;
 }
 
-static void render_into(CachedText& entry, TTF_Font* font) {
+// The columns from..to of a line line_w pixels wide, drawn at x, that fall on
+// the screen; from == to when none does.
+static void columns_on_screen(int x, int line_w, int* from, int* to) {
+  int64_t first = SDL_clamp(-static_cast<int64_t>(x), 0, line_w);
+  *from = static_cast<int>(first);
+  *to = static_cast<int>(SDL_clamp(static_cast<int64_t>(g_kit.width) - x, first, line_w));
+}
+
+// The columns from..to of a rendered text as a surface of their own that
+// shares its pixels, palette and colour key: converting a pixel depends on
+// nothing but that pixel, so the view converts to exactly those columns of
+// the whole text's conversion. nullptr for a format of less than a byte a
+// pixel, which the rendering never gives.
+static SDL_Surface* column_view(SDL_Surface* surface, int from, int to) {
+  const SDL_PixelFormat* format = surface->format;
+  if (format->BitsPerPixel != 8 * format->BytesPerPixel) return nullptr;
+  SDL_Surface* view = SDL_CreateRGBSurfaceWithFormatFrom(
+      static_cast<Uint8*>(surface->pixels) + static_cast<ptrdiff_t>(from) * format->BytesPerPixel,
+      to - from, surface->h, format->BitsPerPixel, surface->pitch, format->format);
+  if (view == nullptr) return nullptr;
+  Uint32 key = 0;
+  SDL_BlendMode mode = SDL_BLENDMODE_NONE;
+  if ((format->palette != nullptr && SDL_SetSurfacePalette(view, format->palette) != 0) ||
+      (SDL_GetColorKey(surface, &key) == 0 && SDL_SetColorKey(view, SDL_TRUE, key) != 0) ||
+      SDL_GetSurfaceBlendMode(surface, &mode) != 0 || SDL_SetSurfaceBlendMode(view, mode) != 0) {
+    SDL_FreeSurface(view);
+    return nullptr;
+  }
+  return view;
+}
+
+// Renders the entry's text, drawn at x, into its texture: the whole of it,
+// or for a line wider than a texture the columns that x puts on the screen.
+static void render_into(CachedText& entry, TTF_Font* font, int x) {
+  entry.w = entry.h = 0;
+  entry.is_part = false;
+  entry.left = entry.line_w = 0;
   static char utf8[MAX_TEXT_BYTES * 3 + 1];
   sdl_sjis_to_utf8(entry.bytes, entry.length, utf8, sizeof utf8);
   const SDL_Color white{255, 255, 255, 255};
   SDL_Surface* surface = TTF_RenderUTF8_Solid(font, utf8, white);
   if (surface == nullptr) return;  // empty or unrenderable: draws nothing
-  Uint32 format = text_format(surface);
+  int max_w = 0, max_h = 0;
+  sdl_max_texture_size(&max_w, &max_h);
+  int from = 0, to = surface->w;
+  entry.is_part = surface->w > max_w;
+  if (entry.is_part) {
+    columns_on_screen(x, surface->w, &from, &to);
+    to = SDL_min(to, from + max_w);
+  }
+  entry.left = from;
+  entry.line_w = surface->w;
+  SDL_Surface* part = !entry.is_part ? surface : from < to ? column_view(surface, from, to) : nullptr;
+  Uint32 format = part == nullptr ? static_cast<Uint32>(SDL_PIXELFORMAT_UNKNOWN) : text_format(part);
   SDL_Surface* converted =
-      format == SDL_PIXELFORMAT_UNKNOWN ? nullptr : SDL_ConvertSurfaceFormat(surface, format, 0);
+      format == SDL_PIXELFORMAT_UNKNOWN ? nullptr : SDL_ConvertSurfaceFormat(part, format, 0);
+  if (part != surface && part != nullptr) SDL_FreeSurface(part);
   SDL_FreeSurface(surface);
   if (converted == nullptr) return;
   if (make_room(entry, format, converted->w, converted->h)) {
-    SDL_Rect part{0, 0, converted->w, converted->h};
-    if (SDL_UpdateTexture(entry.texture, &part, converted->pixels, converted->pitch) == 0) {
+    SDL_Rect rect{0, 0, converted->w, converted->h};
+    if (SDL_UpdateTexture(entry.texture, &rect, converted->pixels, converted->pitch) == 0) {
       entry.w = converted->w;
       entry.h = converted->h;
     }
@@ -344,7 +405,16 @@ static void render_into(CachedText& entry, TTF_Font* font) {
   SDL_FreeSurface(converted);
 }
 
-static CachedText& find_or_render(int handle, TTF_Font* font, const char* text, int count) {
+// True when the entry holds every column of its line that shows at x.
+static bool holds_what_shows(const CachedText& entry, int x) {
+  if (!entry.is_part) return true;
+  int from = 0, to = 0;
+  columns_on_screen(x, entry.line_w, &from, &to);
+  return from == to || (from >= entry.left && to <= entry.left + entry.w);
+}
+
+static CachedText& find_or_render(int handle, TTF_Font* font, const char* text, int count,
+                                  int x) {
   uint64_t hash = hash_text(handle, text, count);
   int start = static_cast<int>(hash % CACHE_SLOTS);
   CachedText* victim = nullptr;  // the first free slot, else the least recently drawn
@@ -355,8 +425,10 @@ static CachedText& find_or_render(int handle, TTF_Font* font, const char* text, 
       continue;
     }
     if (entry.font == handle && entry.hash == hash && entry.length == count &&
-        std::memcmp(entry.bytes, text, static_cast<size_t>(count)) == 0)
+        std::memcmp(entry.bytes, text, static_cast<size_t>(count)) == 0) {
+      if (!holds_what_shows(entry, x)) render_into(entry, font, x);
       return entry;
+    }
     if (victim == nullptr || (victim->is_used && entry.last_drawn < victim->last_drawn))
       victim = &entry;
   }
@@ -371,7 +443,7 @@ static CachedText& find_or_render(int handle, TTF_Font* font, const char* text, 
   victim->hash = hash;
   victim->length = count;
   std::memcpy(victim->bytes, text, static_cast<size_t>(count));
-  render_into(*victim, font);
+  render_into(*victim, font, x);
   return *victim;
 }
 
@@ -385,13 +457,16 @@ int kit_draw_text(int x, int y, const char* text, int byte_count, KitColor color
   y = y < INT32_MIN + raise ? INT32_MIN : y - raise;
   if (byte_count <= 0) return 0;
   if (byte_count > MAX_TEXT_BYTES) byte_count = MAX_TEXT_BYTES;
-  CachedText& entry = find_or_render(font, ttf, text, byte_count);
+  CachedText& entry = find_or_render(font, ttf, text, byte_count, x);
   entry.last_drawn = ++g_draw_clock;
-  if (entry.w == 0) return 0;
+  // The held part of a wide line stands at its own column; right of the
+  // screen it shows nothing (and x + left could pass the int range).
+  int64_t left = static_cast<int64_t>(x) + entry.left;
+  if (entry.w == 0 || left >= g_kit.width) return 0;
   SDL_SetTextureColorMod(entry.texture, static_cast<Uint8>(color >> 16),
                          static_cast<Uint8>(color >> 8), static_cast<Uint8>(color));
   SDL_SetTextureAlphaMod(entry.texture, g_kit.is_blending ? g_kit.blend_alpha : 255);
-  SDL_Rect part{0, 0, entry.w, entry.h}, target{x, y, entry.w, entry.h};
+  SDL_Rect part{0, 0, entry.w, entry.h}, target{static_cast<int>(left), y, entry.w, entry.h};
   SDL_RenderCopy(g_kit.renderer, entry.texture, &part, &target);
   sdl_count_drawing();
   return 0;

@@ -31,11 +31,20 @@ TEST_F(Examples, RunToTheirEndWithTheirResults) {
 }
 
 // The game, shipped with the interpreter beside it: headless nobody presses a
-// key, so the stars fall, five misses end the game, the high score is written,
-// and the game ends by itself after its wait.
+// key, so the title starts a game by itself, the stars fall, five misses end
+// the game, the high score is written, and the game-over screen quits by
+// itself. The game's screens count frames, not time, so the test's copy runs
+// without its frame wait: about a second instead of more than half a minute.
 TEST_F(Examples, CatchGamePlaysItselfToItsEnd) {
   ASSERT_EQ(std::system(("cp '" + dir + "qorvel' '" + dir + "catch/qorvel'").c_str()), 0);
   write_file("catch/debug.ini", "");
+  std::string game = read_file("catch/catch.txt");
+  size_t wait = game.find("GW16;");
+  ASSERT_NE(wait, std::string::npos);
+  ASSERT_EQ(game.find("GW", wait + 1), std::string::npos) << "one frame wait, set once";
+  game.replace(wait, 5, "GW0; ");
+  write_file("catch/catch.txt", game);
+
   RunResult result = run_in("catch", "catch.txt");
   EXPECT_EQ(result.out, "Thanks for playing!\n");
   EXPECT_EQ(result.status, 0);

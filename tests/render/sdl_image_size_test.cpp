@@ -42,6 +42,7 @@ class ImageFiles : public ::testing::Test {
 std::string le16(int v) { return {static_cast<char>(v), static_cast<char>(v >> 8)}; }
 std::string le32(int64_t v) { return le16(static_cast<int>(v)) + le16(static_cast<int>(v >> 16)); }
 std::string be16(int v) { return {static_cast<char>(v >> 8), static_cast<char>(v)}; }
+std::string be32(int64_t v) { return be16(static_cast<int>(v >> 16)) + be16(static_cast<int>(v)); }
 
 TEST_F(ImageFiles, HeaderSizeIsTheSizeThatDecodes) {
   // 37 x 23, odd on both sides so that no swap or off-by-one hides.
@@ -84,7 +85,7 @@ TEST_F(ImageFiles, HeaderSizeIsTheSizeThatDecodes) {
     EXPECT_EQ(decoded->h, 23);
     SDL_FreeSurface(decoded);
     int64_t w = 0, h = 0;
-    ASSERT_TRUE(sdl_image_header_size(path.c_str(), &w, &h));
+    ASSERT_EQ(sdl_image_header_size(path.c_str(), &w, &h), ImageHeader::SIZE);
     EXPECT_EQ(w, 37);
     EXPECT_EQ(h, 23);
   }
@@ -93,12 +94,14 @@ TEST_F(ImageFiles, HeaderSizeIsTheSizeThatDecodes) {
   int64_t w = 0, h = 0;
   for (const char* name : {"t.ico", "t.xpm"})
     ASSERT_EQ(std::system(("convert -size 37x23 xc:red '" + dir + name + "'").c_str()), 0);
-  EXPECT_FALSE(sdl_image_header_size((dir + "t.ico").c_str(), &w, &h));
-  EXPECT_FALSE(sdl_image_header_size((dir + "t.xpm").c_str(), &w, &h));
-  EXPECT_FALSE(sdl_image_header_size((dir + "none.png").c_str(), &w, &h));
-  EXPECT_FALSE(sdl_image_header_size(write("text.png", "hello").c_str(), &w, &h));
-  EXPECT_FALSE(sdl_image_header_size(
-      write("cut.png", png_bytes::png(5, 5, true).substr(0, 20)).c_str(), &w, &h));
+  EXPECT_EQ(sdl_image_header_size((dir + "t.ico").c_str(), &w, &h), ImageHeader::SIZE_UNTOLD);
+  EXPECT_EQ(sdl_image_header_size((dir + "t.xpm").c_str(), &w, &h), ImageHeader::SIZE_UNTOLD);
+  EXPECT_EQ(sdl_image_header_size((dir + "none.png").c_str(), &w, &h), ImageHeader::NO_IMAGE);
+  EXPECT_EQ(sdl_image_header_size(write("text.png", "hello").c_str(), &w, &h),
+            ImageHeader::NO_IMAGE);
+  EXPECT_EQ(sdl_image_header_size(
+                write("cut.png", png_bytes::png(5, 5, true).substr(0, 20)).c_str(), &w, &h),
+            ImageHeader::NO_IMAGE);
 }
 
 TEST_F(ImageFiles, HostileHeadersGiveTheSizeTheyClaim) {
@@ -173,7 +176,8 @@ TEST_F(ImageFiles, HostileHeadersGiveTheSizeTheyClaim) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     int64_t w = 0, h = 0;
-    ASSERT_TRUE(sdl_image_header_size(write("hostile.png", row.bytes).c_str(), &w, &h));
+    ASSERT_EQ(sdl_image_header_size(write("hostile.png", row.bytes).c_str(), &w, &h),
+              ImageHeader::SIZE);
     EXPECT_EQ(w, row.w);
     EXPECT_EQ(h, row.h);
   }
@@ -196,24 +200,16 @@ TEST_F(ImageLimit, ImagesBeyondATextureAreMissingAndTheRestDraw) {
   // Read from the header: nothing is decoded.
   EXPECT_EQ(kit_load_image(write("huge.png", png_bytes::png(60000, 60000, false)).c_str()), -1);
   EXPECT_EQ(kit_load_image(write("wide.png", png_bytes::png(16385, 1, false)).c_str()), -1);
-  // Checked once decoded: a format whose header is not read here.
-  std::string xpm_row(16385, 'a');
-  std::string xpm = "/* XPM */\nstatic char *x[] = {\n\"16385 1 1 1\",\n\"a c #808080\",\n\"" +
-                    xpm_row + "\"};\n";
-  EXPECT_EQ(kit_load_image(write("wide.xpm", xpm).c_str()), -1);
 
-  // The largest that fit load and draw.
+  // The largest that fit load and draw, whole, from a negative position too.
   int png = kit_load_image(write("fits.png", png_bytes::png(16384, 1, true, 0x40)).c_str());
   int tall = kit_load_image(write("tall.png", png_bytes::png(1, 16384, true, 0x40)).c_str());
-  int from_xpm = kit_load_image(
-      write("fits.xpm", "/* XPM */\nstatic char *x[] = {\n\"16384 1 1 1\",\n\"a c #808080\",\n\"" +
-                            xpm_row.substr(1) + "\"};\n")
-          .c_str());
+  int light = kit_load_image(write("light.png", png_bytes::png(16384, 1, true, 0x80)).c_str());
   ASSERT_GE(png, 0);
   ASSERT_GE(tall, 0);
-  ASSERT_GE(from_xpm, 0);
+  ASSERT_GE(light, 0);
   kit_draw_image(0, 10, png, true);
-  kit_draw_image(-100, 20, from_xpm, true);
+  kit_draw_image(-100, 20, light, true);
   kit_draw_image(5, -100, tall, true);
   std::vector<uint32_t> pixels(640 * 480);
   ASSERT_TRUE(sdl_read_back_buffer(pixels.data(), static_cast<int>(pixels.size())));
@@ -222,6 +218,76 @@ TEST_F(ImageLimit, ImagesBeyondATextureAreMissingAndTheRestDraw) {
   EXPECT_EQ(pixels[20 * 640 + 639], 0x808080u);
   EXPECT_EQ(pixels[479 * 640 + 5], 0x404040u);
   EXPECT_EQ(pixels[11 * 640 + 0], 0u);
+}
+
+TEST_F(ImageLimit, ImagesWhoseSizeOnlyTheirDecoderKnowsAreNeverDecoded) {
+  // Each under a .png name, as a program's images are: SDL_image tells the
+  // kind by the content. Decoded, the drawing took 1.6 GB and seconds, and
+  // the XPM crashed the decoder under a limit of address space.
+  auto icon = [](int type) {
+    // One entry, pointing at a bitmap header of 60000 x 2 x 60000 pixels.
+    return le16(0) + le16(type) + le16(1) + std::string(4, '\0') + le16(1) + le16(32) +
+           le32(40) + le32(22) + le32(40) + le32(60000) + le32(120000) + le16(1) + le16(32) +
+           std::string(24, '\0');
+  };
+  struct Row {
+    const char* what;
+    std::string bytes;
+    int (*is)(SDL_RWops*);  // SDL_image's own test: the file is of the kind named
+  };
+  const Row rows[] = {
+      {"svg",
+       "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"20000\" height=\"20000\">"
+       "<rect width=\"10\" height=\"10\" fill=\"red\"/></svg>",
+       IMG_isSVG},
+      {"small svg",
+       "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"37\" height=\"23\"></svg>", IMG_isSVG},
+      {"xpm", "/* XPM */\nstatic char *x[] = {\n\"60000 60000 1 1\",\n\"a c #808080\",\n\"a\"};\n",
+       IMG_isXPM},
+      {"small xpm", "/* XPM */\nstatic char *x[] = {\n\"1 1 1 1\",\n\"a c #808080\",\n\"a\"};\n",
+       IMG_isXPM},
+      {"ico", icon(1), IMG_isICO},
+      {"cur", icon(2), IMG_isCUR},
+      {"xcf", std::string("gimp xcf file\0", 14) + be32(60000) + be32(60000) + std::string(68, '\0'),
+       IMG_isXCF},
+      {"xv", "P7 332\n#END_OF_COMMENTS\n60000 60000 255\n" + std::string(16, '\0'), IMG_isXV},
+      {"lbm", "FORM" + be32(32) + "ILBMBMHD" + be32(20) + be16(60000) + be16(60000) +
+                  std::string(16, '\0'),
+       IMG_isLBM},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    std::string path = write("G7.png", row.bytes);
+    SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    EXPECT_TRUE(row.is(file));
+    SDL_RWclose(file);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(kit_load_image(path.c_str()), -1);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "qorvel: " + path +
+                  ": an image of a kind whose size cannot be told before decoding; not loaded\n");
+  }
+
+  // What programs use keeps loading, whatever the name; what no decoder
+  // takes stays missing without a word.
+  for (const char* kind : {"png", "bmp", "gif", "jpg"}) {
+    SCOPED_TRACE(kind);
+    std::string made = folder.dir + "made." + kind;
+    ASSERT_EQ(std::system(("convert -size 37x23 xc:'#3080c0' '" + made + "' && mv '" + made +
+                           "' '" + folder.dir + "G8.png'")
+                              .c_str()),
+              0);
+    ::testing::internal::CaptureStderr();
+    EXPECT_GE(kit_load_image((folder.dir + "G8.png").c_str()), 0);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  }
+  for (const std::string& bytes : {std::string("hello"), png_bytes::png(5, 5, true).substr(0, 20),
+                                   std::string("GIF89a\x0a\x00\x0a\x00\x00\x00\x00;", 14)}) {
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(kit_load_image(write("G9.png", bytes).c_str()), -1);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  }
 }
 
 }  // namespace

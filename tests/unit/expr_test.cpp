@@ -95,6 +95,9 @@ TEST_F(ExprTest, OnlyTheFirst256TokensCount) {
   EXPECT_TRUE(boxes.empty());
   EXPECT_EQ(state->error, 0);
   EXPECT_EQ(var('z'), 128);
+  // The main loop runs the expression compiled: the evaluator's own token
+  // slots are looked at after a run of the evaluator itself.
+  EXPECT_EQ(eval_expression(state, (ones + "$").c_str()), 128);
   EXPECT_EQ(g_tokens[MAX_TOKENS].kind, TOKEN_END);
 }
 

@@ -98,6 +98,8 @@ TEST_F(GuideExamples, ShowWhatTheGuideSays) {
        {"draw_text 20,20,\"You have 12 new messages.\",25,0xffffff,0,0,0"}},
       {"a=1 Zq;\n", {"Non code (pos=3): Zq;"}, {}, {}},
       {"x=3\ny=x+1\n", {"Error(pos=5): x+1"}, {}, {}},
+      // Run as the guide's UTF-8 bytes: the ';' after ト is lost, one box.
+      {"Dテスト;\nDx;\n", {"テスト; Dx"}, {}, {}},
   };
   for (const Example& e : examples) {
     SCOPED_TRACE(e.program);
@@ -145,6 +147,12 @@ TEST_F(GuideExamples, QuotedFormsBehaveAsTheGuideSays) {
       {"z=CC1=2;", "z=CC1=2;", {"Error(pos=4): 1=2;"}},
       {"Dx1000;", "Dx1000;", {"Error: Mem number [ 1000 ]", "Error(pos=4): 0", "x1000"}},
       {"x1000", "x1000=1", {"Error: Mem number [ 1000 ]", "Error(pos=4): 0=1", "Error(pos=4): 0=1"}},
+      {"x1000=5", "x1000=5", {"Error: Mem number [ 1000 ]", "Error(pos=4): 0=5", "Error(pos=4): 0=5"}},
+      {"テスト", "D\x83\x65\x83\x58\x83\x67;\nDx;\n", {"\x83\x65\x83\x58\x83\x67", "0"}},  // in Shift-JIS
+      {"Dend;", "e=7 Dend;", {"7"}},
+      {"DEnd;", "DEnd;", {"End"}},
+      {"D end;", "D end;", {" end"}},
+      {"bx=5 Dbx;", "bx=5 Dbx; Dx;", {"0", "5"}},
   };
   for (const Quoted& q : rows) {
     SCOPED_TRACE(q.program);

@@ -1,4 +1,6 @@
 // Start-up, the window question, the main loop's message pump and teardown.
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,12 @@ class HostTest : public QorvelTest {
     for (const std::string& c : fake().calls)
       if (c.rfind("load_", 0) != 0) out.push_back(c);
     return out;
+  }
+  // A failed load leaves the state to the process's end; a test that starts
+  // again frees it first.
+  void free_left_state() {
+    if (g_state != nullptr) free_state(g_state);
+    g_state = nullptr;
   }
   std::string repeat(const std::string& s, int n) {
     std::string out;
@@ -109,16 +117,99 @@ TEST_F(HostTest, AssetsAreLoadedWhereTheyLie) {
   EXPECT_EQ(fake().count("load_image"), 2);
 }
 
-TEST_F(HostTest, ImagesComeFromTheCurrentDirectorySoundsFromTheOwnFolder) {
-  write_file("own/qorvel", "");
-  write_file("own/debug.ini", "");
-  write_file("own/dt/G1.png", "png");
-  write_file("own/dt/S1.ogg", "ogg");
-  write_file("prog.txt", "");
-  fake().module_path = dir + "own/qorvel";
-  EXPECT_EQ(host_main("prog.txt"), 0);
-  EXPECT_EQ(g_images[1], -1);
-  EXPECT_GT(g_sounds[1], 0);
+// The own folder may have any name: a UTF-8 one whose bytes look like
+// Shift-JIS lead bytes ("あ" ends in 0x82) must not hide its separator.
+TEST_F(HostTest, ImagesComeFromTheCurrentDirectoryTheRestFromTheOwnFolder) {
+  for (const char* own : {"own", "\xE3\x81\x82"}) {
+    SCOPED_TRACE(own);
+    fake_reset();
+    const std::string folder = std::string(own) + "/";
+    write_file(folder + "qorvel", "");
+    write_file(folder + "debug.ini", "");
+    write_file(folder + "dt/G1.png", "png");
+    write_file(folder + "dt/S1.ogg", "ogg");
+    write_file(folder + "dt/t0.dat", "first\r\nsecond\r\n");
+    write_file("prog.txt", "n=TL0; Dn;");
+    fake().module_path = dir + folder + "qorvel";
+    EXPECT_EQ(host_main("prog.txt"), 0);
+    EXPECT_EQ(std::string(g_module_dir), dir + folder);
+    EXPECT_EQ(fake().boxes, std::vector<std::string>{"2"});  // no question: debug.ini was seen
+    EXPECT_EQ(g_images[1], -1);
+    EXPECT_GT(g_sounds[1], 0);
+  }
+}
+
+// A path is shown in the boxes' Shift-JIS: the question and the "Not file"
+// box of a program that is missing, both of which name it.
+TEST_F(HostTest, PathsInBoxesAreShiftJis) {
+  struct Row {
+    const char* path;   // UTF-8, as the file system names it
+    const char* shown;  // Shift-JIS
+  } rows[] = {
+      {"\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88/prog.txt", "\x83\x65\x83\x58\x83\x67/prog.txt"},
+      {"a\\b~.txt", "a\\b~.txt"},
+      {"caf\xC3\xA9.txt", "caf?.txt"},      // a character Shift-JIS lacks
+      {"\xF0\x9F\x98\x80.txt", "?.txt"},      // one '?' for all four bytes
+      {"\xFF\x83" "e.txt", "??e.txt"},       // bytes that begin no UTF-8 character
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.path);
+    fake_reset();
+    free_left_state();
+    fake().module_path = dir + "qorvel";
+    EXPECT_EQ(host_main(r.path), 0);
+    EXPECT_EQ(fake().boxes,
+              (std::vector<std::string>{
+                  std::string("Program file : ") + r.shown + "\n\nFull screen mode?",
+                  std::string("Error: Not file [ ") + r.shown + " ]"}));
+  }
+}
+
+// A path too long for the question's buffer cuts the question at its end,
+// and the path before a character that would not fit whole.
+TEST_F(HostTest, ALongPathIsCutBeforeAWholeCharacter) {
+  std::string path = "a";
+  for (int i = 0; i < 600; i++) path += "\xE3\x81\x82";  // あ, 0x82 0xA0 in Shift-JIS
+  std::string shown = "a";
+  for (int i = 0; i < 511; i++) shown += "\x82\xA0";  // 1,023 of the 1,024 bytes left
+  EXPECT_EQ(host_main(path.c_str()), 0);
+  ASSERT_FALSE(fake().boxes.empty());
+  EXPECT_EQ(fake().boxes[0], "Program file : " + shown + "\n");  // the question's first byte
+}
+
+TEST(PathAsBoxText, CutsBeforeACharacterThatDoesNotFit) {
+  const char* path = "\xE3\x83\x86\xE3\x82\xB9";  // テス: two characters of two bytes
+  struct Row {
+    int room;
+    const char* shown;
+  } rows[] = {{1, ""}, {2, ""}, {4, "\x83\x65"}, {5, "\x83\x65\x83\x58"}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.room);
+    char out[8];
+    std::memset(out, 'x', sizeof out);
+    EXPECT_EQ(sys_path_as_box_text(path, out, r.room), static_cast<int>(std::strlen(r.shown)));
+    EXPECT_EQ(std::string(out), r.shown);
+  }
+}
+
+// Names are read as the locale's encoding, and as UTF-8 under the plain C
+// locale (whose ASCII would make every Japanese name a row of '?') or a
+// locale this machine lacks.
+TEST(PathAsBoxText, UnderTheCLocaleNamesAreUtf8) {
+  const char* saved = std::getenv("LC_ALL");
+  const std::string old = saved != nullptr ? saved : "";
+  for (const char* locale : {"C", "POSIX", "C.UTF-8", "xx_NO.SUCH-LOCALE"}) {
+    SCOPED_TRACE(locale);
+    setenv("LC_ALL", locale, 1);
+    char out[16];
+    sys_path_as_box_text("\xE3\x81\x82/a", out, sizeof out);
+    EXPECT_EQ(std::string(out), "\x82\xA0/a");
+  }
+  if (saved != nullptr) {
+    setenv("LC_ALL", old.c_str(), 1);
+  } else {
+    unsetenv("LC_ALL");
+  }
 }
 
 }  // namespace

@@ -78,6 +78,8 @@ TEST(CopyArgs, StopsAtTheLimit) {
   EXPECT_EQ(std::string(out), lead.substr(0, 1024));
 }
 
+// Paths are file system names (UTF-8 here), so every '/' and '\' byte
+// separates, also after a character whose bytes look like Shift-JIS lead bytes.
 TEST(SplitFolderAndName, FindsTheLastSeparator) {
   struct Row {
     const char* path;
@@ -86,8 +88,11 @@ TEST(SplitFolderAndName, FindsTheLastSeparator) {
       {"Tolvane.txt", 0},
       {"dt\\prog.txt", 3},
       {"C:/games/a.txt", 9},
-      {"dir\\\x95\\a", 4},  // 0x5C as the second byte of a character is no separator
       {"/", 1},
+      {"\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88/prog.txt", 10},  // "テスト/": ト ends in 0x88
+      {"/home/\xE3\x81\x82/qorvel", 10},                     // "あ/": 0x82 before the '/'
+      {"cafe\xCC\x81/prog.txt", 7},                           // e and a combining accent
+      {"dir\\\x95\\a", 6},  // not a UTF-8 name; the 0x5C is a separator all the same
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.path);

@@ -1,0 +1,380 @@
+// Decoding statements into the engine's instructions. Every reading here
+// follows what `step` and the operand parsers would read at the same bytes.
+// Where they would report whatever the memory holds (a cell number above 999,
+// '@(' without an operand, a byte that begins no statement), the statement
+// becomes OP_STEP and is always read by the step. Forms that report only for
+// some values (an indexed cell or a pointer offset outside the memory, a
+// subroutine number outside 0..999, a full or empty stack) are decoded, and
+// the runner tests those values each time before it changes anything.
+#include <cstring>
+
+#include "commands/commands.h"
+#include "commands/expr.h"
+#include "core/engine_code.h"
+#include "core/operands.h"
+
+Instr g_code[PROGRAM_ROOM];
+char g_arg_arena[ARG_ARENA_SIZE];
+int32_t g_scan_lists[SCAN_LIST_SIZE];
+
+namespace {
+
+int32_t g_code_end = 0;   // one past the highest position decoded in this run
+int32_t g_arg_used = 0;   // bytes of g_arg_arena in use
+int32_t g_scan_used = 0;  // entries of g_scan_lists in use
+
+inline bool is_digit(uint8_t c) { return static_cast<unsigned>(c - '0') <= 9; }
+inline bool is_lower(uint8_t c) { return static_cast<unsigned>(c - 'a') < 26; }
+inline bool is_upper(uint8_t c) { return static_cast<unsigned>(c - 'A') < 26; }
+
+struct OperandCode {
+  uint8_t form;  // OperandForm
+  int32_t a, b;
+};
+
+// What reading an operand gives besides the bytes it took.
+constexpr int32_t NO_OPERAND = 0;  // nothing of the form there: the parser fails without a report
+constexpr int32_t REPORTS = -1;    // the parser would report, whatever the memory holds
+
+// parse_variable at t: the bytes taken, NO_OPERAND or REPORTS.
+int32_t read_variable(const uint8_t* t, OperandCode* out) {
+  if (!is_lower(t[0])) return NO_OPERAND;
+  int32_t base = (t[0] - 'a') * CELLS_PER_VARIABLE;
+  const char* text = reinterpret_cast<const char*>(t);
+  if (t[1] == '(') {
+    if (!is_lower(t[2])) return REPORTS;
+    int32_t n = 3;
+    int32_t m = 0;
+    if (is_digit(t[3])) n += parse_number(text + 3, &m);
+    if (m > 999) return REPORTS;  // its "Mem number" box
+    *out = OperandCode{FORM_INDEXED, base, (t[2] - 'a') * CELLS_PER_VARIABLE + m};
+    return n;
+  }
+  int32_t n = 1;
+  int32_t index = 0;
+  if (is_digit(t[1])) {
+    n += parse_number(text + 1, &index);
+    if (index > 999) return REPORTS;
+  }
+  *out = OperandCode{FORM_CELL, base + index, 0};
+  return n;
+}
+
+// parse_memory at t.
+int32_t read_memory(const uint8_t* t, OperandCode* out) {
+  if (t[0] != '@') return NO_OPERAND;
+  if (t[1] != '(') {
+    *out = OperandCode{FORM_POINTER, 0, 0};
+    return 1;
+  }
+  int32_t k = 0;
+  int32_t taken = parse_number(reinterpret_cast<const char*>(t) + 2, &k);
+  if (taken > 0) {
+    *out = OperandCode{FORM_POINTER_NUMBER, k, 0};
+    return 2 + taken;
+  }
+  OperandCode offset;
+  taken = read_variable(t + 2, &offset);
+  if (taken <= 0) return REPORTS;
+  *out = offset.form == FORM_CELL ? OperandCode{FORM_POINTER_CELL, offset.a, 0}
+                                  : OperandCode{FORM_POINTER_INDEXED, offset.a, offset.b};
+  return 2 + taken;
+}
+
+// parse_operand at t: a memory reference, a number, a variable.
+int32_t read_operand(const uint8_t* t, OperandCode* out) {
+  if (t[0] == '@') return read_memory(t, out);
+  if (t[0] == '-' || is_digit(t[0])) {
+    int32_t number;
+    int32_t taken = parse_number(reinterpret_cast<const char*>(t), &number);
+    *out = OperandCode{FORM_NUMBER, number, 0};
+    return taken;
+  }
+  return read_variable(t, out);
+}
+
+void set_target(Instr* in, const OperandCode& target) {
+  in->tform = target.form;
+  in->ta = target.a;
+  in->tb = target.b;
+}
+
+void set_source(Instr* in, const OperandCode& source) {
+  in->sform = source.form;
+  in->sa = source.a;
+  in->sb = source.b;
+}
+
+// skip_block from position, as a scan_found / scan_missing end. The state's
+// own scan is used, its position put back afterwards.
+int32_t cached_skip_block(InterpState* s, int32_t from) {
+  int32_t saved = s->pos;
+  s->pos = from;
+  bool found = s->skip_block();
+  int32_t end = s->pos;
+  s->pos = saved;
+  return found ? scan_found(end) : scan_missing(end);
+}
+
+// Where a block end whose ']' ends just before after goes on: there, or past
+// an else-part that begins there.
+int32_t cached_block_end(InterpState* s, int32_t after) {
+  if (s->program[after] == '[') return cached_skip_block(s, after + 1);
+  return scan_found(after);
+}
+
+// Copies the argument text of the command whose letter stands at letter_pos
+// into the arena, as the step copies it into g_arg_text; *consumed is
+// copy_args's count. The arena offset, or NO_COMMAND_TEXT when it is full.
+int32_t cache_arguments(const InterpState* s, int32_t letter_pos, int32_t* consumed) {
+  if (g_arg_used > ARG_ARENA_SIZE - ARG_TEXT_ROOM) return NO_COMMAND_TEXT;
+  char* text = g_arg_arena + g_arg_used;
+  *consumed = copy_args(text, s->program + letter_pos + 1, ';');
+  int32_t offset = g_arg_used;
+  // copy_args never copies a zero byte, so the text ends at its terminator.
+  g_arg_used += static_cast<int32_t>(std::strlen(text)) + 1;
+  return offset;
+}
+
+// A command whose letter stands at letter_pos, as a statement or as a source.
+// CC expressions are compiled when the C entry is the calculator.
+bool decode_command(const InterpState* s, int32_t letter_pos, Instr* in) {
+  int32_t consumed = 0;
+  int32_t text = cache_arguments(s, letter_pos, &consumed);
+  if (text == NO_COMMAND_TEXT) return false;
+  int32_t letter = s->program[letter_pos] - 'A';
+  const char* args = g_arg_arena + text;
+  in->aux = text;
+  in->sa = letter;
+  in->sb = NO_COMPILED_EXPRESSION;
+  if (letter == 'C' - 'A' && s->handlers[letter] == cmd_calc && args[0] == 'C') {
+    in->sb = compile_expression(args + 1);
+  }
+  in->next = letter_pos + 1 + consumed;
+  return true;
+}
+
+// What follows 'c=X' (ending at first_end) and runs as one instruction with
+// it: 'c<Y c]', 'c<Y c[' (or with 'c>Y'), the compare and the loop close or
+// conditional block; else 'c' with any operator and Y, a pair.
+void decode_fusion(const uint8_t* t, int32_t first_end, Instr* in) {
+  OperandCode c, y, close;
+  int32_t n = read_variable(t + first_end, &c);
+  if (n <= 0 || c.form != FORM_CELL || c.a != in->ta) return;
+  uint8_t o = t[first_end + n];
+  const char* op = o != 0 ? std::strchr(OPERATOR_BYTES, o) : nullptr;
+  if (op == nullptr) return;
+  int32_t m = read_operand(t + first_end + n + 1, &y);
+  if (m <= 0 || (y.form != FORM_NUMBER && y.form != FORM_CELL)) return;
+  uint8_t x_cell = in->sform == FORM_CELL ? FUSED_X_CELL : 0;
+  uint8_t y_cell = y.form == FORM_CELL ? FUSED_Y_CELL : 0;
+  in->sb = y.a;
+  in->aux = first_end + n + 1 + m;
+  in->op = static_cast<uint8_t>(OP_PAIR_SET + (op - OPERATOR_BYTES));
+  in->sform = static_cast<uint8_t>(x_cell | y_cell);
+  if (o != '<' && o != '>') return;
+  int32_t close_pos = first_end + n + 1 + m;
+  int32_t k = read_variable(t + close_pos, &close);
+  if (k <= 0 || close.form != FORM_CELL || close.a != in->ta) return;
+  uint8_t bracket = t[close_pos + k];
+  if (bracket != ']' && bracket != '[') return;
+  in->op = bracket == ']' ? OP_LOOP_FUSED : OP_COND_FUSED;
+  in->sform = static_cast<uint8_t>(x_cell | y_cell | (o == '>' ? FUSED_GREATER : 0));
+  in->scan = close_pos;
+  in->aux = close_pos + k + 1;
+}
+
+// The operation on target at position r: an operator with its source, a
+// conditional block, a loop close, or nothing (a bare target).
+void decode_operation(InterpState* s, int32_t r, const OperandCode& target, Instr* in) {
+  const uint8_t* t = reinterpret_cast<const uint8_t*>(s->program);
+  set_target(in, target);
+  uint8_t o = t[r];
+  const char* op = o != 0 ? std::strchr(OPERATOR_BYTES, o) : nullptr;
+  if (op != nullptr) {
+    in->oper = o;
+    OperandCode source;
+    int32_t n = read_operand(t + r + 1, &source);
+    if (n > 0) {
+      set_source(in, source);
+      int32_t index = static_cast<int32_t>(op - OPERATOR_BYTES);
+      in->op = static_cast<uint8_t>(OP_OPERATE_SET + index);
+      in->next = r + 1 + n;
+      if (target.form == FORM_CELL && (source.form == FORM_NUMBER || source.form == FORM_CELL)) {
+        in->op = static_cast<uint8_t>(OP_SET_N + 2 * index + (source.form == FORM_CELL));
+        if (o == '=') decode_fusion(t, in->next, in);
+      }
+      return;
+    }
+    if (n == NO_OPERAND && is_upper(t[r + 1]) && decode_command(s, r + 1, in)) {
+      in->op = OP_OPERATE_COMMAND;
+    }
+    return;  // any other source reports: OP_STEP
+  }
+  if (o == '[') {
+    in->op = OP_COND;
+    in->next = r + 1;
+    in->scan = cached_skip_block(s, r + 1);
+  } else if (o == ']') {
+    in->op = target.form == FORM_CELL ? OP_LOOP_CLOSE : OP_CLOSE;
+    in->next = r + 1;
+    in->scan = cached_block_end(s, r + 1);
+  } else {
+    in->op = OP_BARE;
+    in->next = r;
+  }
+}
+
+// The early return's scan from the '.' at q: the brackets it passes, as a
+// list in g_scan_lists, and where it ends. False when the list has no room.
+bool decode_early_return(const InterpState* s, int32_t q, Instr* in) {
+  const uint8_t* t = reinterpret_cast<const uint8_t*>(s->program);
+  int32_t start = g_scan_used;
+  if (start > SCAN_LIST_SIZE - 4) return false;
+  int32_t used = start + 4;
+  int32_t net = 0;      // entries pushed minus entries dropped so far
+  int32_t deficit = 0;  // the most entries below the start that a drop reaches
+  int32_t rise = -1;    // the most entries above the start before a push; -1: no push
+  int32_t i = q + 1;
+  while (i < s->length) {
+    uint8_t b = t[i];
+    if (char_width(b) == 2) {
+      i += 2;
+      continue;
+    }
+    if (b == '}') break;
+    if (b == ']' || b == '[') {
+      if (used == SCAN_LIST_SIZE) return false;
+      if (b == '[') {
+        if (net > rise) rise = net;
+        net++;
+        g_scan_lists[used++] = i;
+      } else {
+        net--;
+        if (-net > deficit) deficit = -net;
+        g_scan_lists[used++] = -1;
+      }
+    }
+    i++;
+  }
+  g_scan_lists[start] = used - start - 4;
+  g_scan_lists[start + 1] = deficit;
+  g_scan_lists[start + 2] = rise;
+  g_scan_lists[start + 3] = net;
+  g_scan_used = used;
+  in->op = OP_EARLY_RETURN;
+  in->aux = start;
+  in->scan = i < s->length ? scan_found(i) : scan_missing(i);
+  return true;
+}
+
+// The statement whose first byte (after the separators) is at q.
+void decode_at(InterpState* s, int32_t q, Instr* in) {
+  const uint8_t* t = reinterpret_cast<const uint8_t*>(s->program);
+  uint8_t c = t[q];
+  OperandCode operand;
+  int32_t n;
+  if (is_upper(c)) {
+    if (decode_command(s, q, in)) in->op = OP_COMMAND;
+    return;
+  }
+  switch (c) {
+    case '#':
+      n = read_operand(t + q + 1, &operand);
+      if (n <= 0) return;
+      set_source(in, operand);
+      if (t[q + 1 + n] == '{') {
+        in->op = OP_DEFINE;
+        in->next = q + 2 + n;
+        int32_t saved = s->pos;
+        s->pos = in->next;
+        s->skip_past('}');  // found or not, the run goes on from where it stopped
+        in->scan = s->pos;
+        s->pos = saved;
+      } else {
+        in->op = OP_CALL;
+        in->next = q + 1 + n;
+      }
+      return;
+    case '}':
+      in->op = OP_RETURN;
+      return;
+    case '.':
+      decode_early_return(s, q, in);
+      return;
+    case '[':
+      in->op = OP_OPEN;
+      in->next = q + 1;
+      return;
+    case ']':
+      in->op = OP_END_BLOCK;
+      in->next = q + 1;
+      in->scan = cached_block_end(s, q + 1);
+      return;
+    case '@': {
+      uint8_t d = t[q + 1];
+      if (d == '(') {
+        n = read_memory(t + q, &operand);
+        if (n > 0) decode_operation(s, q + n, operand, in);
+      } else if (d == ':') {
+        n = read_variable(t + q + 2, &operand);
+        if (n <= 0) return;
+        set_target(in, operand);
+        in->op = OP_POINTER_SET;
+        in->next = q + 2 + n;
+      } else if (d == '>' || d == '<') {
+        n = read_operand(t + q + 2, &operand);
+        if (n <= 0) return;
+        set_source(in, operand);
+        in->op = OP_POINTER_MOVE;
+        in->oper = d;
+        in->next = q + 2 + n;
+      } else {
+        decode_operation(s, q + 1, OperandCode{FORM_POINTER, 0, 0}, in);
+      }
+      return;
+    }
+    default:
+      n = read_variable(t + q, &operand);
+      if (n > 0) decode_operation(s, q + n, operand, in);
+      return;
+  }
+}
+
+}  // namespace
+
+void decode_statement(InterpState* s, int32_t position) {
+  Instr in;
+  std::memset(&in, 0, sizeof in);
+  in.op = OP_STEP;
+  // The separators in front of a statement belong to it, as in the step.
+  int32_t q = position;
+  bool at_end = false;
+  while (s->program[q] == ' ' || s->program[q] == ';') {
+    if (++q >= s->length) {
+      at_end = true;
+      break;
+    }
+  }
+  if (at_end) {
+    in.op = OP_END;
+  } else {
+    decode_at(s, q, &in);
+  }
+  g_code[position] = in;
+  if (position >= g_code_end) g_code_end = position + 1;
+}
+
+void mark_text_end(int32_t length) {
+  g_code[length].op = OP_PAST_TEXT;
+  g_code[length + 1].op = OP_PAST_TEXT;
+  if (length + 2 > g_code_end) g_code_end = length + 2;
+}
+
+void forget_code() {
+  std::memset(g_code, 0, sizeof(Instr) * static_cast<size_t>(g_code_end));
+  g_code_end = 0;
+  g_arg_used = 0;
+  g_scan_used = 0;
+  forget_compiled_expressions();
+}

@@ -1,0 +1,254 @@
+// The engine against the reference step. Each program runs once through the
+// main loop (the engine) and once through `step` alone under a copy of the
+// main loop, both pumping messages after every 101st statement; the two runs
+// must end in the same state, byte for byte (stack entries above the depth
+// included), with the same boxes and the same kit calls in the same order.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "commands/calc.h"
+#include "commands/data_file.h"
+#include "commands/string_buffer.h"
+#include "commands/text_table.h"
+#include "core/engine.h"
+#include "core/host.h"
+#include "core/step.h"
+#include "platform/platform.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+struct Outcome {
+  int32_t pos, mem_ptr, depth, error;
+  std::vector<int32_t> mem, stack, labels;
+  std::vector<std::string> boxes, calls;
+};
+
+class EngineTest : public QorvelTest {
+ protected:
+  Outcome outcome() const {
+    return Outcome{state->pos,
+                   state->mem_ptr,
+                   state->depth,
+                   state->error,
+                   std::vector<int32_t>(state->mem, state->mem + MEM_CELLS),
+                   std::vector<int32_t>(state->stack, state->stack + STACK_SIZE),
+                   std::vector<int32_t>(state->labels, state->labels + LABEL_COUNT),
+                   fake().boxes,
+                   fake().calls};
+  }
+  // A fresh start for each run: the fake, the commands' globals, the state.
+  void start(const std::string& program) {
+    fake_reset();
+    fake().close_at_pump = 10000;  // a program that never ends stops after about 1,000,000 statements
+    g_rand_seeded = 0;
+    g_rand_state = 0;
+    clear_string_buffer();
+    clear_text_table();
+    close_data_file();
+    set_program(program);
+  }
+  Outcome run_engine(const std::string& program) {
+    start(program);
+    run_statements(state);
+    return outcome();
+  }
+  Outcome run_step_alone(const std::string& program) {
+    start(program);
+    int32_t count = 0;
+    while (state->pos < state->length) {
+      if (state->pos < 0 || state->error != 0 || step(state) == 0) break;
+      if (++count > PUMP_COUNT_LIMIT) {
+        count = 0;
+        if (kit_process_messages() != 0) break;
+      }
+    }
+    return outcome();
+  }
+  // The engine's outcome, after comparing it with the reference's.
+  Outcome expect_same(const std::string& program) {
+    SCOPED_TRACE(program);
+    Outcome engine = run_engine(program);
+    Outcome reference = run_step_alone(program);
+    EXPECT_EQ(engine.pos, reference.pos);
+    EXPECT_EQ(engine.mem_ptr, reference.mem_ptr);
+    EXPECT_EQ(engine.depth, reference.depth);
+    EXPECT_EQ(engine.error, reference.error);
+    EXPECT_TRUE(engine.mem == reference.mem) << "memory differs";
+    EXPECT_TRUE(engine.stack == reference.stack) << "stack differs";
+    EXPECT_TRUE(engine.labels == reference.labels) << "labels differ";
+    EXPECT_EQ(engine.boxes, reference.boxes);
+    EXPECT_TRUE(engine.calls == reference.calls) << "kit calls differ";
+    return engine;
+  }
+};
+
+TEST_F(EngineTest, OperatorsOnEveryTargetAndSourceForm) {
+  const char* programs[] = {
+      // every operator, with a number and with a variable as source, in a loop
+      "a=7b=3i=0[x=ax+bx-1x*bx/by=ax%by+iz=ax<bw=ax>bi+1c=ic<4c]",
+      "a=-7b=2x=ax/by=ax%b",
+      // numbers of nine, ten, eleven and twelve digits; cell numbers of four digits
+      "x=123456789y=2147483648z=99999999999w0999=5v=0007u=-99999999999t=000000000001",
+      "x=9y0=x y999+x y1000=1",
+      // division by zero, and the one quotient beyond 32 bits
+      "x=7x/0y=7y%0m=-1x=-2147483647x-1x/my=-2147483647y-1y%m",
+      "x=2147483647x+1y=65536y*y",
+      // indexed targets and sources, in and out of the memory
+      "i=3a(i=5b=a(i c(i+a(i a(i<9 a(i9=1",
+      "i=-1a(i=5",
+      "i=-1b=a(i",
+      "i=26000a(i]",
+      "i=1000z(i[x=1]",
+      "j=2i(j=7a(i2=4y=a(i2",
+      // the pointer forms as targets and sources
+      "@:b@=5@+@@(1=3@(2=@(1x=@(-1000i=2@(i=9@(a(i=4y=@(i",
+      "@:a@(-1=1",
+      "@:z999@(1=1",
+      "@:z999x=@(1",
+      "i=-26000@:z999@(i=1@(i(j=2",
+      "j=5i(j=-1@(i(j=1",
+      // operands that always report: Mem number, '(' without a letter, '@(' without an operand
+      "x(y1000=1x=2",
+      "x1000=1",
+      "x(5=1",
+      "x=y(",
+      "@(@=1",
+      "x=@(",
+      "x=,",
+      "x=1x,",
+      "3=x",
+      "a=3a<b]",
+      "x=-5y=-z=1;;;w=2 q=3",
+      ";;;",
+  };
+  for (const char* program : programs) expect_same(program);
+}
+
+TEST_F(EngineTest, BlocksLoopsAndSkippedText) {
+  const char* programs[] = {
+      "i=3[i-1i][x=1]y=2",
+      "i=1i]",
+      "i=0i]",
+      "[i+1c=ic<3c];[j=5]",
+      "x=1x[y=1][z=1][w=1]",
+      "x=0x[y=1][z=1][w=1]",
+      "x=0x[y=\"]\"z=1]w=2",
+      "x=0x[y=1",             // a false block without its ']'
+      "x=1x[y=1][z=2",        // an else-part without its ']'
+      "[x=0x][y=1",           // a loop ending before an else-part without its ']'
+      "]x=1",                 // a block end on an empty stack
+      "x=1x]",                // a loop close on an empty stack
+      "@:c@=0@[x=1]@=2@[y=1]@]",
+      "i=0@:i@(0<5@(0]",
+      "i=0j=0[k=0[k+1j+1c=kc<7c]i+1c=ic<9c]",
+      "c=1c[c=0c]x=2",
+      // a loop close whose compare reads its own cell, and one on another target
+      "c=0[c+1c=cc<cc]d=1[c=2c<9d]",
+  };
+  for (const char* program : programs) expect_same(program);
+}
+
+TEST_F(EngineTest, SubroutinesAndEarlyReturns) {
+  const char* programs[] = {
+      "#1{x+1}i=0[#1i+1c=ic<3c]",
+      "#5x=1",                                // a call before the definition: from 0 again
+      "n=3#n{x+1}#n#n",
+      "#-1",
+      "#1000",
+      "i=-1#a(i",
+      "#1{x=1",                               // a definition without its '}'
+      "}",
+      "x=0x[#2{y=1}]#2",                      // a definition in a skipped block
+      "#1{a=1a[b=1b[.]]x=9}#1y=2",           // an early return inside two blocks
+      "#1{.[y=5;\";}#1z=1",                   // the scan takes a '[' inside quotes
+      "#1{.D\"[DA;\";}#1",                    // and lands inside a command's text
+      ".[[]]",
+      ".]]}",                                 // drops on an empty stack
+      "[.}",
+      "x=1.",
+      "#1{c=nc<2c[f=n.]@>1@=nn-1#1@>1@=fn=@(-1n-2#1f+@@<2}@:an=10#1",
+  };
+  for (const char* program : programs) expect_same(program);
+}
+
+TEST_F(EngineTest, FullStack) {
+  const char* programs[] = {
+      "#1{#1}#1",    // a call finds the stack full
+      "[#1{[#1}#1",  // '[' finds it full
+      // 131,072 nested calls, each but the last inside a block: the scan of
+      // the deepest call's early return finds the stack full
+      "[#1{a+1b=ab<131072b[#1].[}#1",
+      "#5",          // a call of a subroutine not yet defined runs the program again
+  };
+  for (const char* program : programs) {
+    SCOPED_TRACE(program);
+    Outcome engine = expect_same(program);
+    ASSERT_FALSE(engine.boxes.empty());
+    EXPECT_EQ(engine.boxes[0], "Error: Stack over");
+  }
+}
+
+TEST_F(EngineTest, PointerMoves) {
+  const char* programs[] = {
+      "@:b@>2@<1@>a",
+      "@:z999@>1",
+      "@<1",
+      "@:z998i=2@>i",
+      "i=-26000@:i(i",
+      "@:x(5",
+      "@>",
+      "@:",
+      "i=1@:a(i@>@",
+  };
+  for (const char* program : programs) expect_same(program);
+}
+
+TEST_F(EngineTest, CommandsAsStatementsAndValues) {
+  const char* programs[] = {
+      "x=5Dx;D\"text\";Dy",
+      "x=CC(1+2)*3;y+CC x*x;z=CC(1+;w=CC 7/0;",
+      "i=0[x=CCi*3+i/5;s+x i+1c=ic<300c]",
+      "CC a(b;",                              // reports inside the expression
+      "x=CR;y=CR;z*CR;",
+      "x=9x=CL0,0,10,10,1;y+CL0,0,3,4,2;",
+      "x+CH1,1,0,0,5,5;",
+      "k=KML;m=KMX;QZ;",
+      "i=0[k=KML;i+1c=ic<500c]",              // kit calls between the pumps
+      "x=A;",
+      "D",
+      "x=D",
+      "DX;y=1;;",
+      "i=0[TC;TA\"ab\";x=TBIi;i+1c=ic<5c]",
+  };
+  for (const char* program : programs) expect_same(program);
+}
+
+TEST_F(EngineTest, PumpAfterEvery101stStatementWithFusedStatements) {
+  // Statements run as one instruction (a loop close with its compare, a
+  // compare before a block, a pair) cross the pump at every offset: the
+  // statements before the loop shift where each batch ends.
+  std::string prefix;
+  for (int shift = 0; shift < 4; shift++) {
+    expect_same(prefix + "i=0[k=KML;i+1c=ic<400c]");
+    expect_same(prefix + "i=0[i+1c=ic<400c]k=KML;");
+    expect_same(prefix + "i=0[k=KML;t=it*3t%7s+tu=5u<iu[k=KMR;]i+1c=400c>ic]");
+    expect_same(prefix + "i=0[k=KML;t=it/0t=1t<2t[]i+1c=ic<400c]");
+    prefix += "z=1";
+  }
+}
+
+TEST_F(EngineTest, NextProgramIsReadAfresh) {
+  run_engine("x=1y=2");
+  run_engine("x=4x+3");
+  EXPECT_EQ(var('x'), 7);
+  EXPECT_EQ(var('y'), 0);
+  // A command at the same position with another text.
+  run_engine("x=7Dx;");
+  EXPECT_EQ(fake().boxes, std::vector<std::string>{"7"});
+  run_engine("y=8Dy;");
+  EXPECT_EQ(fake().boxes, std::vector<std::string>{"8"});
+}
+
+}  // namespace
