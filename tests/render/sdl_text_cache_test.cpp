@@ -188,7 +188,8 @@ TEST_P(WideTextLine, ShowsWhatFallsOnTheScreen) {
     std::vector<uint32_t> expected = bytes();
     for (int row = 0; row < whole->h; row++)
       for (int column = 0; column < line_w; column++) {
-        int64_t sx = static_cast<int64_t>(draw.x) + column, sy = draw.y + row;
+        int64_t sx = static_cast<int64_t>(draw.x) + column,
+                sy = static_cast<int64_t>(draw.y) - sdl_font_raise(font) + row;
         if (sx < 0 || sx >= 640 || sy < 0 || sy >= 480) continue;
         if (static_cast<const Uint8*>(whole->pixels)[row * whole->pitch + column] != 0)
           expected[sy * 640 + sx] = 0xFF000000u | color;
