@@ -116,7 +116,10 @@ int kit_init() {
   char caption[sizeof g_window_caption * 3];
   sdl_sjis_to_utf8(g_window_caption, static_cast<int>(std::strlen(g_window_caption)), caption,
                    sizeof caption);
-  Uint32 flags = g_kit.windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP;
+  // Hidden until the renderer is made: a renderer that draws through OpenGL
+  // replaces the window with one of its own, and a window shown at once
+  // flashed on the desktop and vanished before the real one came.
+  Uint32 flags = SDL_WINDOW_HIDDEN | (g_kit.windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
   g_kit.window = SDL_CreateWindow(caption, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                   g_kit.width, g_kit.height, flags);
   if (g_kit.window == nullptr) {
@@ -132,6 +135,7 @@ int kit_init() {
     fail_init("renderer");
     return -1;
   }
+  SDL_ShowWindow(g_kit.window);
   g_kit.back_buffer = create_screen_texture(g_kit.width, g_kit.height);
   if (g_kit.back_buffer == nullptr) {
     fail_init("back buffer");
