@@ -69,17 +69,6 @@ uint64_t summary(const InterpState* s) {
 // create them, and the second must find them as the first did.
 std::string g_data_file0;
 
-std::string read_whole(const char* path) {
-  std::string bytes;
-  FILE* f = std::fopen(path, "rb");
-  if (f == nullptr) return bytes;
-  char chunk[4096];
-  size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.append(chunk, n);
-  std::fclose(f);
-  return bytes;
-}
-
 void restore_data_files() {
   char path[32];
   for (int n = 0; n < DATA_FILE_COUNT; n++) {
@@ -162,7 +151,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > MAX_PROGRAM_SIZE + 1) return 0;
   if (g_data_file0.empty()) {
     fuzz_setup_folder();
-    g_data_file0 = read_whole("dt/file0.dat");
+    g_data_file0 = fuzz_read_file("dt/file0.dat");
   }
   fuzz_write_file("prog.txt", data, size);
   bool first_byte_odd = size > 0 && (data[0] & 1) != 0;

@@ -42,6 +42,17 @@ void fuzz_write_file(const char* path, const uint8_t* data, size_t size) {
   std::fclose(f);
 }
 
+std::string fuzz_read_file(const char* path) {
+  std::string bytes;
+  FILE* f = std::fopen(path, "rb");
+  if (f == nullptr) return bytes;
+  char chunk[4096];
+  size_t n;
+  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.append(chunk, n);
+  std::fclose(f);
+  return bytes;
+}
+
 static void write_text(const char* path, const char* text) {
   fuzz_write_file(path, reinterpret_cast<const uint8_t*>(text), std::strlen(text));
 }

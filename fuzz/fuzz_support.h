@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "core/state.h"
 
@@ -30,6 +31,9 @@ void fuzz_reset_commands();
 void fuzz_release_commands();
 // Writes bytes to path, relative to the folder.
 void fuzz_write_file(const char* path, const uint8_t* data, size_t size);
+// The whole file at path (relative to the current folder); "" when it cannot
+// be read.
+std::string fuzz_read_file(const char* path);
 
 // Writes the program's bytes as prog.txt, loads it into the session's one
 // state (its buffer cleared first, so that no input sees bytes of the one

@@ -145,17 +145,6 @@ void write_file(const std::string& path, const char* text) {
   std::fclose(f);
 }
 
-std::string read_file(const std::string& path) {
-  std::string out;
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return out;
-  char buffer[256];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) out.append(buffer, n);
-  std::fclose(f);
-  return out;
-}
-
 // Makes every folder along the path up to its last '/'.
 void make_folders(const std::string& path) {
   for (size_t i = 1; i < path.size(); i++)
@@ -255,7 +244,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bool has_program = is_file(used_path);
   // A path may name a file of the tree's own: its content is no program of
   // the table, and only what it writes is checked.
-  bool is_ours = has_program && read_file(used_path) == program.text;
+  bool is_ours = has_program && fuzz_read_file(used_path.c_str()) == program.text;
   bool had_cleaned = is_file(cleaned_path);
   std::set<std::string> before = walk_folder();
 
@@ -296,7 +285,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else if (!is_ours) {
     // Loaded or not, it ran something else.
   } else if (boxes.size() > box && boxes[box] == "1") {
-    if (read_file(cleaned_path) != program.cleaned) fail("cleaned file", cleaned_path);
+    if (fuzz_read_file(cleaned_path.c_str()) != program.cleaned) fail("cleaned file", cleaned_path);
   } else {
     if (boxes.size() != box) fail("message after a silent failure", boxes[box]);
     // Silent only when the cleaned file could not have been made.
