@@ -48,9 +48,23 @@ int sdl_sjis_to_utf8(const char* text, int count, char* out, int room) {
 // --- fonts -----------------------------------------------------------------------
 
 constexpr int FONT_SLOTS = 64;          // far more than the one text font the system keeps
-static TTF_Font* g_fonts[FONT_SLOTS];   // handle n is g_fonts[n - 1]
-static int g_font_raise[FONT_SLOTS];    // pixels a text of that font is drawn above its y
 constexpr int BOLD_THICKNESS = 7;       // thickness 0..9; from this on a bold weight
+constexpr int FACE_NAME_BYTES = 256;    // a face name is cut here
+
+// A font is opened at its first use, not when it is made: finding its face
+// reads fontconfig's configuration and caches, some 40 % of the start-up of a
+// program that never draws a text (and of every screen-size change).
+struct FontSlot {
+  bool is_used = false;    // handed out by kit_create_font and not deleted
+  bool is_opened = false;  // its face was looked for; font may still be nullptr
+  bool has_face = false;   // face holds a name; otherwise the default face
+  char face[FACE_NAME_BYTES + 1] = "";
+  int size = 0;
+  int thickness = 0;
+  TTF_Font* font = nullptr;
+  int raise = 0;           // pixels a text of the font is drawn above its y
+};
+static FontSlot g_fonts[FONT_SLOTS];    // handle n is g_fonts[n - 1]
 
 // The file (and face index) that fontconfig gives for face, or for Japanese
 // sans-serif text when face is nullptr.
@@ -166,43 +180,72 @@ static const DefaultFace& default_face(bool is_bold, int size) {
   return face;
 }
 
-int kit_create_font(const char* face, int size, int thickness) {
-  if (!TTF_WasInit()) return -1;
-  int slot = 0;
-  while (slot < FONT_SLOTS && g_fonts[slot] != nullptr) slot++;
-  if (slot == FONT_SLOTS) return -1;
-
-  if (size <= 0) size = 16;
-  bool is_bold = thickness >= BOLD_THICKNESS;
+// Opens the font that a slot asks for; nullptr when no face can be found.
+static TTF_Font* open_font(const FontSlot& slot) {
+  int size = slot.size > 0 ? slot.size : 16;
+  bool is_bold = slot.thickness >= BOLD_THICKNESS;
   bool is_synthetic_bold = is_bold;
   char path[4096];
   int index = 0;
-  if (face == nullptr) {
+  if (!slot.has_face) {
     const DefaultFace& found = default_face(is_bold, size);
     std::snprintf(path, sizeof path, "%s", found.path);
     index = found.index;
     is_synthetic_bold = found.is_synthetic_bold;
   } else {
-    char face_utf8[256 * 3 + 1];
-    sdl_sjis_to_utf8(face, static_cast<int>(strnlen(face, 256)), face_utf8, sizeof face_utf8);
+    char face_utf8[FACE_NAME_BYTES * 3 + 1];
+    sdl_sjis_to_utf8(slot.face, static_cast<int>(std::strlen(slot.face)), face_utf8,
+                     sizeof face_utf8);
     if (!find_font_file(face_utf8, path, sizeof path, &index)) path[0] = 0;
   }
-  if (path[0] == 0) return -1;
+  if (path[0] == 0) return nullptr;
   TTF_Font* font = TTF_OpenFontIndex(path, size, index);
-  if (font == nullptr) return -1;
+  if (font == nullptr) return nullptr;
   TTF_SetFontHinting(font, TTF_HINTING_MONO);
   if (is_synthetic_bold) TTF_SetFontStyle(font, TTF_STYLE_BOLD);
-  g_fonts[slot] = font;
-  g_font_raise[slot] = raise_of(font);
-  return slot + 1;
+  return font;
 }
 
+int kit_create_font(const char* face, int size, int thickness) {
+  if (!TTF_WasInit()) return -1;
+  int n = 0;
+  while (n < FONT_SLOTS && g_fonts[n].is_used) n++;
+  if (n == FONT_SLOTS) return -1;
+  FontSlot& slot = g_fonts[n];
+  slot = FontSlot();
+  slot.is_used = true;
+  slot.has_face = face != nullptr;
+  if (face != nullptr) {
+    size_t length = strnlen(face, FACE_NAME_BYTES);
+    std::memcpy(slot.face, face, length);
+    slot.face[length] = 0;
+  }
+  slot.size = size;
+  slot.thickness = thickness;
+  return n + 1;
+}
+
+// The slot of a handle that kit_create_font gave and nobody deleted.
+static FontSlot* slot_of(int handle) {
+  if (handle < 1 || handle > FONT_SLOTS || !g_fonts[handle - 1].is_used) return nullptr;
+  return &g_fonts[handle - 1];
+}
+
+// The font of a handle, opened at its first use; nullptr when there is none
+// or its face could not be found.
 static TTF_Font* font_of(int handle) {
-  return handle >= 1 && handle <= FONT_SLOTS ? g_fonts[handle - 1] : nullptr;
+  FontSlot* slot = slot_of(handle);
+  if (slot == nullptr) return nullptr;
+  if (!slot->is_opened && TTF_WasInit()) {
+    slot->is_opened = true;
+    slot->font = open_font(*slot);
+    slot->raise = slot->font != nullptr ? raise_of(slot->font) : 0;
+  }
+  return slot->font;
 }
 
 TTF_Font* sdl_font(int handle) { return font_of(handle); }
-int sdl_font_raise(int handle) { return font_of(handle) != nullptr ? g_font_raise[handle - 1] : 0; }
+int sdl_font_raise(int handle) { return font_of(handle) != nullptr ? g_fonts[handle - 1].raise : 0; }
 
 // --- the cache of rendered texts --------------------------------------------------
 
@@ -453,7 +496,7 @@ int kit_draw_text(int x, int y, const char* text, int byte_count, KitColor color
   (void)vertical;    // nor vertical text
   TTF_Font* ttf = font_of(font);
   if (g_kit.renderer == nullptr || ttf == nullptr || text == nullptr) return -1;
-  int raise = g_font_raise[font - 1];
+  int raise = g_fonts[font - 1].raise;
   y = y < INT32_MIN + raise ? INT32_MIN : y - raise;
   if (byte_count <= 0) return 0;
   if (byte_count > MAX_TEXT_BYTES) byte_count = MAX_TEXT_BYTES;
@@ -475,13 +518,15 @@ int kit_draw_text(int x, int y, const char* text, int byte_count, KitColor color
 int64_t sdl_text_cache_pixels() { return g_cache_pixels; }
 
 void kit_delete_font(int font) {
-  TTF_Font* ttf = font_of(font);
-  if (ttf == nullptr) return;
-  // Its texts go; their textures stay for the texts of the next font.
-  for (CachedText& entry : g_cache)
-    if (entry.is_used && entry.font == font) forget(entry);
-  TTF_CloseFont(ttf);
-  g_fonts[font - 1] = nullptr;
+  FontSlot* slot = slot_of(font);
+  if (slot == nullptr) return;
+  if (slot->font != nullptr) {
+    // Its texts go; their textures stay for the texts of the next font.
+    for (CachedText& entry : g_cache)
+      if (entry.is_used && entry.font == font) forget(entry);
+    TTF_CloseFont(slot->font);
+  }
+  *slot = FontSlot();
 }
 
 void sdl_release_fonts() {
