@@ -137,14 +137,16 @@ printf 'frames per second (fill, 2,000 boxes, 200 images, 200 texts, flip; softw
 # Frames of 200 texts that change every frame, each one new to the text
 # cache: the first 20 frames of a run, while the cache fills, and 500 frames
 # once it is full (after 4,096 other texts and 100 frames). Each is the
-# difference between two frame counts of the same program, per frame.
+# difference between two frame counts of the same program, per frame, in the
+# folder without assets: the 20 frames of the first take less time than the
+# preloading of 2,000 assets varies by.
 text_frame_ms() {
   local prefill=$1 from=$2 to=$3
-  sed "s/PREFILL/$prefill/; s/FRAMES/$from/" "$work/assets/texts.txt" > "$work/assets/texts_a.txt"
-  sed "s/PREFILL/$prefill/; s/FRAMES/$to/" "$work/assets/texts.txt" > "$work/assets/texts_b.txt"
+  sed "s/PREFILL/$prefill/; s/FRAMES/$from/" "$work/plain/texts.txt" > "$work/plain/texts_a.txt"
+  sed "s/PREFILL/$prefill/; s/FRAMES/$to/" "$work/plain/texts.txt" > "$work/plain/texts_b.txt"
   local a b
-  a=$(median_time "$work/assets" ./qorvel texts_a.txt)
-  b=$(median_time "$work/assets" ./qorvel texts_b.txt)
+  a=$(median_time "$work/plain" ./qorvel texts_a.txt)
+  b=$(median_time "$work/plain" ./qorvel texts_b.txt)
   awk -v a="$a" -v b="$b" -v n="$((to - from))" 'BEGIN { printf "%.2f", (b - a) * 1000 / n }'
 }
 printf 'ms per frame of 200 changing texts (software renderer): empty cache %s, full cache %s\n' \

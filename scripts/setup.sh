@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Installs every package that building, running and testing qorvel needs on a
-# fresh Debian 12 machine.
+# fresh Debian 12 machine. The text font's bold face comes from fonts-noto-cjk
+# (IPAGothic, made bold by the renderer, stands in without it); SDL's message
+# boxes on X draw with the server's core fonts, which xfonts-base brings to
+# Xvfb.
 set -euo pipefail
 SUDO=""
 [ "$(id -u)" -ne 0 ] && SUDO="sudo"
@@ -10,7 +13,7 @@ $SUDO apt-get install -y -qq --no-install-recommends \
   build-essential cmake pkg-config git ca-certificates \
   libgtest-dev libgmock-dev googletest libbenchmark-dev \
   libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libsdl2-ttf-dev libfontconfig-dev libx11-dev \
-  fonts-ipafont-gothic fontconfig \
-  xvfb xauth xdotool x11-utils imagemagick sox libsox-fmt-all lame lua5.4 \
+  fonts-ipafont-gothic fonts-noto-cjk fontconfig \
+  xvfb xfonts-base xauth xdotool x11-utils imagemagick sox libsox-fmt-all lame lua5.4 \
   clang libclang-rt-14-dev valgrind \
   > /dev/null

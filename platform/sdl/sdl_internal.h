@@ -65,7 +65,7 @@ void sdl_release_fonts();
 SDL_Rect sdl_fit_rect(int outer_w, int outer_h, int w, int h);
 
 // Maps a point of an outer area back to the screen's pixels through
-// sdl_fit_rect, clamped to the screen.
+// sdl_fit_rect; a point outside the picture maps outside 0..w-1, 0..h-1.
 void sdl_outer_to_screen(int outer_w, int outer_h, int w, int h, int ox, int oy, int* x, int* y);
 
 // --- for tests ---------------------------------------------------------------
@@ -77,5 +77,8 @@ SDL_Scancode sdl_scancode_of(int scan_code);
 // The font behind a handle of kit_create_font; nullptr when there is none.
 typedef struct _TTF_Font TTF_Font;
 TTF_Font* sdl_font(int handle);
+// How many pixels above its y kit_draw_text puts a text of that font; 0 when
+// there is no such font.
+int sdl_font_raise(int handle);
 // The pixels that the textures of the text cache hold together.
 int64_t sdl_text_cache_pixels();

@@ -7,6 +7,7 @@
 #include <SDL_ttf.h>
 #include <signal.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -14,6 +15,9 @@
 #include "platform/platform.h"
 #include "platform/posix/posix_files.h"
 #include "platform/sdl/sdl_internal.h"
+
+// Last: with X11 support this brings in Xlib and its macros.
+#include <SDL_syswm.h>
 
 SdlKit g_kit;
 
@@ -96,6 +100,8 @@ static bool has_stopped() {
   return g_kit.has_closed;
 }
 
+static void present_back_buffer();
+
 int kit_init() {
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     fail_init("video");
@@ -110,7 +116,10 @@ int kit_init() {
   char caption[sizeof g_window_caption * 3];
   sdl_sjis_to_utf8(g_window_caption, static_cast<int>(std::strlen(g_window_caption)), caption,
                    sizeof caption);
-  Uint32 flags = g_kit.windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP;
+  // Hidden until the renderer is made: a renderer that draws through OpenGL
+  // replaces the window with one of its own, and a window shown at once
+  // flashed on the desktop and vanished before the real one came.
+  Uint32 flags = SDL_WINDOW_HIDDEN | (g_kit.windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
   g_kit.window = SDL_CreateWindow(caption, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                   g_kit.width, g_kit.height, flags);
   if (g_kit.window == nullptr) {
@@ -126,6 +135,7 @@ int kit_init() {
     fail_init("renderer");
     return -1;
   }
+  SDL_ShowWindow(g_kit.window);
   g_kit.back_buffer = create_screen_texture(g_kit.width, g_kit.height);
   if (g_kit.back_buffer == nullptr) {
     fail_init("back buffer");
@@ -134,6 +144,14 @@ int kit_init() {
   SDL_SetRenderTarget(g_kit.renderer, g_kit.back_buffer);
   SDL_SetRenderDrawColor(g_kit.renderer, 0, 0, 0, 255);
   SDL_RenderClear(g_kit.renderer);
+  // The new window shows its black screen at once. This first swap matters:
+  // the software GL that SDL renders with on an X display without a GPU sizes
+  // the window's buffers when it first draws there and reads the window's
+  // size again only after a swap. A program that changes the screen size
+  // before its first flip would otherwise have that flip drawn into buffers
+  // of the old size: the top-left part of the window showing the picture's
+  // bottom rows, the rest black.
+  present_back_buffer();
 
   // Images and text are optional: without them nothing loads or draws.
   IMG_Init(IMG_INIT_PNG);
@@ -203,16 +221,32 @@ SDL_Rect sdl_fit_rect(int outer_w, int outer_h, int w, int h) {
   return rect;
 }
 
-void sdl_outer_to_screen(int outer_w, int outer_h, int w, int h, int ox, int oy, int* x, int* y) {
-  SDL_Rect rect = sdl_fit_rect(outer_w, outer_h, w, h);
-  int64_t sx = static_cast<int64_t>(ox - rect.x) * w / rect.w;
-  int64_t sy = static_cast<int64_t>(oy - rect.y) * h / rect.h;
-  *x = static_cast<int>(sx < 0 ? 0 : sx >= w ? w - 1 : sx);
-  *y = static_cast<int>(sy < 0 ? 0 : sy >= h ? h - 1 : sy);
+// a / b rounded down (b > 0), so that the mapping below stays monotonic on
+// both sides of the picture's edge: the pixel left of it is -1, not 0.
+static int64_t floor_div(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+
+static int clamp_to_int(int64_t v) {
+  return static_cast<int>(v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v);
 }
 
-int kit_flip() {
-  if (g_kit.renderer == nullptr) return -1;
+void sdl_outer_to_screen(int outer_w, int outer_h, int w, int h, int ox, int oy, int* x, int* y) {
+  SDL_Rect rect = sdl_fit_rect(outer_w, outer_h, w, h);
+  // An empty outer area (a window of no size) has no scale: pass the point on.
+  if (rect.w <= 0 || rect.h <= 0) {
+    *x = ox;
+    *y = oy;
+    return;
+  }
+  // Points outside the picture map outside the screen's range: a pointer
+  // left of the window gives a negative x, past its right edge an x of w or
+  // more, as client coordinates do.
+  *x = clamp_to_int(floor_div((static_cast<int64_t>(ox) - rect.x) * w, rect.w));
+  *y = clamp_to_int(floor_div((static_cast<int64_t>(oy) - rect.y) * h, rect.h));
+}
+
+// Shows the back buffer in the window: one to one in a window, in proportion
+// in full screen, black around it. Drawing goes back to the back buffer after.
+static void present_back_buffer() {
   SDL_SetRenderTarget(g_kit.renderer, nullptr);
   int out_w = 0, out_h = 0;
   SDL_GetRendererOutputSize(g_kit.renderer, &out_w, &out_h);
@@ -222,9 +256,32 @@ int kit_flip() {
   SDL_RenderCopy(g_kit.renderer, g_kit.back_buffer, nullptr, &target);
   SDL_RenderPresent(g_kit.renderer);
   SDL_SetRenderTarget(g_kit.renderer, g_kit.back_buffer);
+}
+
+int kit_flip() {
+  if (g_kit.renderer == nullptr) return -1;
+  present_back_buffer();
   // A game reads its keys once a frame: keep their state fresh here.
   sdl_pump_events();
   return 0;
+}
+
+// Gives the window a new client size. A window that stood centred on its
+// display (where it opens) is centred again for the new size; one that was
+// moved keeps its top-left corner, as a resize does by itself.
+static void resize_window(int width, int height) {
+  int old_w = 0, old_h = 0, x = 0, y = 0;
+  SDL_GetWindowSize(g_kit.window, &old_w, &old_h);
+  SDL_GetWindowPosition(g_kit.window, &x, &y);
+  int display = SDL_GetWindowDisplayIndex(g_kit.window);
+  SDL_Rect bounds{};
+  bool was_centred = display >= 0 && SDL_GetDisplayBounds(display, &bounds) == 0 &&
+                     x == bounds.x + (bounds.w - old_w) / 2 &&
+                     y == bounds.y + (bounds.h - old_h) / 2;
+  SDL_SetWindowSize(g_kit.window, width, height);
+  if (was_centred)
+    SDL_SetWindowPosition(g_kit.window, SDL_WINDOWPOS_CENTERED_DISPLAY(display),
+                          SDL_WINDOWPOS_CENTERED_DISPLAY(display));
 }
 
 int kit_set_screen_mode(int width, int height, int color_bits, int refresh_rate) {
@@ -251,7 +308,7 @@ int kit_set_screen_mode(int width, int height, int color_bits, int refresh_rate)
   g_kit.back_buffer = screen;
   g_kit.width = width;
   g_kit.height = height;
-  if (g_kit.windowed) SDL_SetWindowSize(g_kit.window, width, height);
+  if (g_kit.windowed) resize_window(width, height);
   // The images go with the old screen: the caller loads every one again, and
   // keeping the old textures would grow the memory at each change of size.
   sdl_release_images();
@@ -291,12 +348,36 @@ int kit_mouse_buttons() {
   return ((state & SDL_BUTTON_LMASK) ? 1 : 0) | ((state & SDL_BUTTON_RMASK) ? 2 : 0);
 }
 
+// Where the pointer is, in pixels of the window's client area, while it is
+// outside the window: SDL then keeps its last position inside, and its global
+// position is a cache that X may never refresh, so X is asked directly.
+// False when that cannot be done (not X, or the pointer is on another screen).
+static bool query_pointer_outside(int* x, int* y) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(g_kit.window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+  Window root = 0, child = 0;
+  int root_x = 0, root_y = 0;
+  unsigned int buttons = 0;
+  return XQueryPointer(info.info.x11.display, info.info.x11.window, &root, &child, &root_x,
+                       &root_y, x, y, &buttons) != 0;
+#else
+  (void)x;
+  (void)y;
+  return false;
+#endif
+}
+
 void kit_mouse_position(int* x, int* y) {
   *x = 0;
   *y = 0;
   if (g_kit.window == nullptr) return;
   int wx = 0, wy = 0, ww = 0, wh = 0;
-  SDL_GetMouseState(&wx, &wy);
+  // Inside the window, or dragging out of it (SDL then keeps the pointer
+  // captured), the events give the position, unclamped.
+  if (SDL_GetMouseFocus() == g_kit.window || !query_pointer_outside(&wx, &wy))
+    SDL_GetMouseState(&wx, &wy);
   SDL_GetWindowSize(g_kit.window, &ww, &wh);
   sdl_outer_to_screen(ww, wh, g_kit.width, g_kit.height, wx, wy, x, y);
 }
@@ -380,6 +461,19 @@ static int print_box(const char* text, int buttons) {
   return buttons == BOX_YES_NO ? ANSWER_NO : ANSWER_OK;
 }
 
+// Said once, on standard error, when a box could not be shown on a display
+// that a person sees: started from a desktop menu, nobody reads standard
+// output, and nothing else would tell why no box came and the program went on.
+static void note_unshown_boxes(const char* why) {
+  static bool has_noted = false;
+  if (has_noted) return;
+  has_noted = true;
+  std::fprintf(stderr,
+               "qorvel: cannot show message boxes here (%s); their texts go to standard "
+               "output instead, answered OK, or No to the full-screen question\n",
+               why);
+}
+
 int sys_message_box(KitWindow owner, const char* text, const char* caption, int buttons) {
   g_kit.is_headless = boxes_are_headless();
   if (g_kit.is_headless) return print_box(text, buttons);
@@ -413,7 +507,10 @@ int sys_message_box(KitWindow owner, const char* text, const char* caption, int 
     box.buttons = ok_button;
   }
   int answer = -1;
-  if (SDL_ShowMessageBox(&box, &answer) != 0) return print_box(text, buttons);
+  if (SDL_ShowMessageBox(&box, &answer) != 0) {
+    note_unshown_boxes(SDL_GetError());
+    return print_box(text, buttons);
+  }
   // Closing the box without a button answers as the Escape button would.
   if (answer != ANSWER_YES && answer != ANSWER_NO && answer != ANSWER_OK)
     answer = buttons == BOX_YES_NO ? ANSWER_NO : ANSWER_OK;

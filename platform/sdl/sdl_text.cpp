@@ -48,8 +48,23 @@ int sdl_sjis_to_utf8(const char* text, int count, char* out, int room) {
 // --- fonts -----------------------------------------------------------------------
 
 constexpr int FONT_SLOTS = 64;          // far more than the one text font the system keeps
-static TTF_Font* g_fonts[FONT_SLOTS];   // handle n is g_fonts[n - 1]
 constexpr int BOLD_THICKNESS = 7;       // thickness 0..9; from this on a bold weight
+constexpr int FACE_NAME_BYTES = 256;    // a face name is cut here
+
+// A font is opened at its first use, not when it is made: finding its face
+// reads fontconfig's configuration and caches, some 40 % of the start-up of a
+// program that never draws a text (and of every screen-size change).
+struct FontSlot {
+  bool is_used = false;    // handed out by kit_create_font and not deleted
+  bool is_opened = false;  // its face was looked for; font may still be nullptr
+  bool has_face = false;   // face holds a name; otherwise the default face
+  char face[FACE_NAME_BYTES + 1] = "";
+  int size = 0;
+  int thickness = 0;
+  TTF_Font* font = nullptr;
+  int raise = 0;           // pixels a text of the font is drawn above its y
+};
+static FontSlot g_fonts[FONT_SLOTS];    // handle n is g_fonts[n - 1]
 
 // The file (and face index) that fontconfig gives for face, or for Japanese
 // sans-serif text when face is nullptr.
@@ -73,43 +88,164 @@ static bool find_font_file(const char* face, char* path, int room, int* index) {
   return found;
 }
 
-int kit_create_font(const char* face, int size, int thickness) {
-  if (!TTF_WasInit()) return -1;
-  int slot = 0;
-  while (slot < FONT_SLOTS && g_fonts[slot] != nullptr) slot++;
-  if (slot == FONT_SLOTS) return -1;
-
-  // The default face is looked up once: the screen-size change makes the
-  // font again and needs no second search.
-  static char default_path[4096];
-  static int default_index = 0;
-  char path[4096];
-  int index = 0;
-  if (face == nullptr) {
-    if (default_path[0] == 0 &&
-        !find_font_file(nullptr, default_path, sizeof default_path, &default_index))
-      default_path[0] = 0;
-    std::snprintf(path, sizeof path, "%s", default_path);
-    index = default_index;
-  } else {
-    char face_utf8[256 * 3 + 1];
-    sdl_sjis_to_utf8(face, static_cast<int>(strnlen(face, 256)), face_utf8, sizeof face_utf8);
-    if (!find_font_file(face_utf8, path, sizeof path, &index)) path[0] = 0;
-  }
-  if (path[0] == 0) return -1;
-  TTF_Font* font = TTF_OpenFontIndex(path, size > 0 ? size : 16, index);
-  if (font == nullptr) return -1;
+// True when the face lays text out in the cells that programs count on: a
+// half-width glyph half the size wide and a full-width one the size.
+static bool fits_text_cells(const char* path, int index, int size) {
+  TTF_Font* font = TTF_OpenFontIndex(path, size, index);
+  if (font == nullptr) return false;
   TTF_SetFontHinting(font, TTF_HINTING_MONO);
-  if (thickness >= BOLD_THICKNESS) TTF_SetFontStyle(font, TTF_STYLE_BOLD);
-  g_fonts[slot] = font;
-  return slot + 1;
+  int min_x, max_x, min_y, max_y, half = 0, full = 0;
+  bool fits = TTF_GlyphIsProvided32(font, 'M') && TTF_GlyphIsProvided32(font, 0x3042) &&
+              TTF_GlyphMetrics32(font, 'M', &min_x, &max_x, &min_y, &max_y, &half) == 0 &&
+              TTF_GlyphMetrics32(font, 0x3042, &min_x, &max_x, &min_y, &max_y, &full) == 0 &&
+              full == size && (half == size / 2 || half == (size + 1) / 2);
+  TTF_CloseFont(font);
+  return fits;
 }
 
+// The default face of the text font: a Japanese monospace face of the weight
+// asked for, found through fontconfig, whose glyphs fit the text cells at
+// size. The weight is the face's own, so a regular face that fontconfig would
+// embolden does not count as bold. False when no installed face qualifies.
+static bool find_default_face(bool is_bold, int size, char* path, int room, int* index) {
+  if (!FcInit()) return false;
+  FcPattern* pattern = FcPatternCreate();
+  if (pattern == nullptr) return false;
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("monospace"));
+  FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>("ja"));
+  FcPatternAddInteger(pattern, FC_WEIGHT, is_bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result;
+  // Every installed face, best match first (untrimmed: a bold face adds no
+  // characters to its regular one, and trimming would drop it).
+  FcFontSet* faces = FcFontSort(nullptr, pattern, FcFalse, nullptr, &result);
+  FcPatternDestroy(pattern);
+  if (faces == nullptr) return false;
+  bool found = false;
+  for (int i = 0; i < faces->nfont && !found; i++) {
+    FcPattern* face = faces->fonts[i];
+    int weight = 0;
+    FcLangSet* langs = nullptr;
+    FcChar8* file = nullptr;
+    if (FcPatternGetInteger(face, FC_WEIGHT, 0, &weight) != FcResultMatch ||
+        (is_bold ? weight < FC_WEIGHT_BOLD : weight > FC_WEIGHT_MEDIUM) ||
+        FcPatternGetLangSet(face, FC_LANG, 0, &langs) != FcResultMatch ||
+        FcLangSetHasLang(langs, reinterpret_cast<const FcChar8*>("ja")) == FcLangDifferentLang ||
+        FcPatternGetString(face, FC_FILE, 0, &file) != FcResultMatch ||
+        std::snprintf(path, static_cast<size_t>(room), "%s", file) >= room)
+      continue;
+    if (FcPatternGetInteger(face, FC_INDEX, 0, index) != FcResultMatch) *index = 0;
+    found = fits_text_cells(path, *index, size);
+  }
+  FcFontSetDestroy(faces);
+  return found;
+}
+
+// How far above its y a text of this font is drawn, so that the face's em
+// square stands where the system's Japanese faces put it: its top one pixel
+// below the text's y. Faces made for Latin accents reach higher than that,
+// and without the raise their text would sit some pixels lower than the same
+// text in another face. Japanese faces draw the full block U+2588 over their
+// em square; a face without it, or already that low, is not moved.
+static int raise_of(TTF_Font* font) {
+  int min_x, max_x, min_y, max_y, advance;
+  if (!TTF_GlyphIsProvided32(font, 0x2588) ||
+      TTF_GlyphMetrics32(font, 0x2588, &min_x, &max_x, &min_y, &max_y, &advance) != 0)
+    return 0;
+  int raise = TTF_FontAscent(font) - (max_y + 1);
+  return raise > 0 ? raise : 0;
+}
+
+// The default face, looked up once for each weight and size: the screen-size
+// change makes the font again and needs no second search.
+struct DefaultFace {
+  int size = 0;                   // 0: not looked up yet
+  char path[4096] = "";           // "": none at all
+  int index = 0;                  // the face's index in its file
+  bool is_synthetic_bold = false;  // a regular face, emboldened when drawn
+};
+
+static const DefaultFace& default_face(bool is_bold, int size) {
+  static DefaultFace faces[2];
+  DefaultFace& face = faces[is_bold ? 1 : 0];
+  if (face.size == size) return face;
+  face.size = size;
+  face.is_synthetic_bold = false;
+  if (find_default_face(is_bold, size, face.path, sizeof face.path, &face.index)) return face;
+  // No face of that weight fits the cells: the Japanese sans-serif face, made
+  // bold by the renderer when bold was asked for.
+  face.is_synthetic_bold = is_bold;
+  if (!find_font_file(nullptr, face.path, sizeof face.path, &face.index)) face.path[0] = 0;
+  return face;
+}
+
+// Opens the font that a slot asks for; nullptr when no face can be found.
+static TTF_Font* open_font(const FontSlot& slot) {
+  int size = slot.size > 0 ? slot.size : 16;
+  bool is_bold = slot.thickness >= BOLD_THICKNESS;
+  bool is_synthetic_bold = is_bold;
+  char path[4096];
+  int index = 0;
+  if (!slot.has_face) {
+    const DefaultFace& found = default_face(is_bold, size);
+    std::snprintf(path, sizeof path, "%s", found.path);
+    index = found.index;
+    is_synthetic_bold = found.is_synthetic_bold;
+  } else {
+    char face_utf8[FACE_NAME_BYTES * 3 + 1];
+    sdl_sjis_to_utf8(slot.face, static_cast<int>(std::strlen(slot.face)), face_utf8,
+                     sizeof face_utf8);
+    if (!find_font_file(face_utf8, path, sizeof path, &index)) path[0] = 0;
+  }
+  if (path[0] == 0) return nullptr;
+  TTF_Font* font = TTF_OpenFontIndex(path, size, index);
+  if (font == nullptr) return nullptr;
+  TTF_SetFontHinting(font, TTF_HINTING_MONO);
+  if (is_synthetic_bold) TTF_SetFontStyle(font, TTF_STYLE_BOLD);
+  return font;
+}
+
+int kit_create_font(const char* face, int size, int thickness) {
+  if (!TTF_WasInit()) return -1;
+  int n = 0;
+  while (n < FONT_SLOTS && g_fonts[n].is_used) n++;
+  if (n == FONT_SLOTS) return -1;
+  FontSlot& slot = g_fonts[n];
+  slot = FontSlot();
+  slot.is_used = true;
+  slot.has_face = face != nullptr;
+  if (face != nullptr) {
+    size_t length = strnlen(face, FACE_NAME_BYTES);
+    std::memcpy(slot.face, face, length);
+    slot.face[length] = 0;
+  }
+  slot.size = size;
+  slot.thickness = thickness;
+  return n + 1;
+}
+
+// The slot of a handle that kit_create_font gave and nobody deleted.
+static FontSlot* slot_of(int handle) {
+  if (handle < 1 || handle > FONT_SLOTS || !g_fonts[handle - 1].is_used) return nullptr;
+  return &g_fonts[handle - 1];
+}
+
+// The font of a handle, opened at its first use; nullptr when there is none
+// or its face could not be found.
 static TTF_Font* font_of(int handle) {
-  return handle >= 1 && handle <= FONT_SLOTS ? g_fonts[handle - 1] : nullptr;
+  FontSlot* slot = slot_of(handle);
+  if (slot == nullptr) return nullptr;
+  if (!slot->is_opened && TTF_WasInit()) {
+    slot->is_opened = true;
+    slot->font = open_font(*slot);
+    slot->raise = slot->font != nullptr ? raise_of(slot->font) : 0;
+  }
+  return slot->font;
 }
 
 TTF_Font* sdl_font(int handle) { return font_of(handle); }
+int sdl_font_raise(int handle) { return font_of(handle) != nullptr ? g_fonts[handle - 1].raise : 0; }
 
 // --- the cache of rendered texts --------------------------------------------------
 
@@ -360,6 +496,8 @@ int kit_draw_text(int x, int y, const char* text, int byte_count, KitColor color
   (void)vertical;    // nor vertical text
   TTF_Font* ttf = font_of(font);
   if (g_kit.renderer == nullptr || ttf == nullptr || text == nullptr) return -1;
+  int raise = g_fonts[font - 1].raise;
+  y = y < INT32_MIN + raise ? INT32_MIN : y - raise;
   if (byte_count <= 0) return 0;
   if (byte_count > MAX_TEXT_BYTES) byte_count = MAX_TEXT_BYTES;
   CachedText& entry = find_or_render(font, ttf, text, byte_count, x);
@@ -380,13 +518,15 @@ int kit_draw_text(int x, int y, const char* text, int byte_count, KitColor color
 int64_t sdl_text_cache_pixels() { return g_cache_pixels; }
 
 void kit_delete_font(int font) {
-  TTF_Font* ttf = font_of(font);
-  if (ttf == nullptr) return;
-  // Its texts go; their textures stay for the texts of the next font.
-  for (CachedText& entry : g_cache)
-    if (entry.is_used && entry.font == font) forget(entry);
-  TTF_CloseFont(ttf);
-  g_fonts[font - 1] = nullptr;
+  FontSlot* slot = slot_of(font);
+  if (slot == nullptr) return;
+  if (slot->font != nullptr) {
+    // Its texts go; their textures stay for the texts of the next font.
+    for (CachedText& entry : g_cache)
+      if (entry.is_used && entry.font == font) forget(entry);
+    TTF_CloseFont(slot->font);
+  }
+  *slot = FontSlot();
 }
 
 void sdl_release_fonts() {

@@ -399,7 +399,10 @@ TEST(SdlScreenFit, FullScreenMapsInProportion) {
     int ox, oy, x, y;
   } points[] = {
       {240, 0, 0, 0},        {1679, 1079, 639, 479}, {960, 540, 320, 240},
-      {0, 500, 0, 222},      {1919, 0, 639, 0},      {-50, -50, 0, 0},
+      {0, 500, -107, 222},   {1919, 0, 746, 0},
+      // Outside the picture the position goes on past the screen's edges,
+      // rounded down: the column left of the picture is -1, not 0.
+      {239, -1, -1, -1},     {1680, 1080, 640, 480}, {-50, -50, -129, -23},
   };
   for (const Point& p : points) {
     SCOPED_TRACE(::testing::Message() << p.ox << "," << p.oy);
@@ -408,6 +411,14 @@ TEST(SdlScreenFit, FullScreenMapsInProportion) {
     EXPECT_EQ(x, p.x);
     EXPECT_EQ(y, p.y);
   }
+  int x = 0, y = 0;
+  sdl_outer_to_screen(0, 0, 640, 480, -7, 9, &x, &y);  // no area, no scale: no division by 0
+  EXPECT_EQ(x, -7);
+  EXPECT_EQ(y, 9);
+  // A large screen shown small scales up far past int: the position saturates.
+  sdl_outer_to_screen(640, 480, 16384, 12288, INT_MIN, INT_MAX, &x, &y);
+  EXPECT_EQ(x, INT_MIN);
+  EXPECT_EQ(y, INT_MAX);
 }
 
 TEST_F(SdlRender, WindowCloseIsReportedAlsoWhenSeenAtAFlip) {

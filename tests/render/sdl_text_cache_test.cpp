@@ -29,7 +29,8 @@ class SdlTextCache : public SoftwareKit {
         kit_draw_box(x, y, x + 8, y + 8, kit_color(x * 2, y, (x ^ y) & 0xFF), true);
   }
 
-  // The text drawn as one texture made for it from the rendered surface.
+  // The text drawn as one texture made for it from the rendered surface, as
+  // high as kit_draw_text puts the font's texts.
   void draw_alone(int x, int y, const std::string& sjis, KitColor color, Uint8 alpha) {
     char utf8[256];
     sdl_sjis_to_utf8(sjis.data(), static_cast<int>(sjis.size()), utf8, sizeof utf8);
@@ -40,7 +41,7 @@ class SdlTextCache : public SoftwareKit {
     ASSERT_NE(texture, nullptr);
     SDL_SetTextureColorMod(texture, color >> 16 & 0xFF, color >> 8 & 0xFF, color & 0xFF);
     SDL_SetTextureAlphaMod(texture, alpha);
-    SDL_Rect target{x, y, surface->w, surface->h};
+    SDL_Rect target{x, y - sdl_font_raise(font), surface->w, surface->h};
     SDL_RenderCopy(g_kit.renderer, texture, nullptr, &target);
     SDL_RenderFlush(g_kit.renderer);
     SDL_DestroyTexture(texture);
@@ -187,7 +188,8 @@ TEST_P(WideTextLine, ShowsWhatFallsOnTheScreen) {
     std::vector<uint32_t> expected = bytes();
     for (int row = 0; row < whole->h; row++)
       for (int column = 0; column < line_w; column++) {
-        int64_t sx = static_cast<int64_t>(draw.x) + column, sy = draw.y + row;
+        int64_t sx = static_cast<int64_t>(draw.x) + column,
+                sy = static_cast<int64_t>(draw.y) - sdl_font_raise(font) + row;
         if (sx < 0 || sx >= 640 || sy < 0 || sy >= 480) continue;
         if (static_cast<const Uint8*>(whole->pixels)[row * whole->pitch + column] != 0)
           expected[sy * 640 + sx] = 0xFF000000u | color;

@@ -25,10 +25,15 @@ export SDL_AUDIODRIVER=dummy
 # Starts Xvfb on a display that no other X server holds, and points DISPLAY at
 # it. Xvfb picks the number itself and writes it once it listens: a number
 # picked here from the lock files that are missing could be taken at the same
-# moment by another test, whose server this one would then use and lose.
+# moment by another test, whose server this one would then use and lose. The
+# server must not reset itself when its last client goes (as it does by
+# default): a client that connects during the reset is turned away, and under
+# load that was qorvel's own connection after xdpyinfo or after the start-up
+# question's box had gone, and SDL then ran it without a window. Any
+# arguments go to Xvfb.
 start_display() {
   local display=""
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3> "$work/display" > "$work/xvfb.log" 2>&1 &
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset "$@" 3> "$work/display" > "$work/xvfb.log" 2>&1 &
   xvfb_pid=$!
   for _ in $(seq 100); do
     read -r display < "$work/display" 2> /dev/null && break  # a whole line: the number
@@ -66,28 +71,106 @@ C
   cc -o "$work/close_window" "$work/close_window.c" -lX11 || fail "cannot build the close helper"
 }
 
-# The ids of the top-level windows captioned "Qorvel(Tolvane) Language", and
-# their sizes: "id WxH" a line. (SDL names its message boxes with a UTF-8
-# WM_NAME, which xdotool's search does not read; xwininfo does.)
+# The ids of the top-level windows captioned $1 (default "Qorvel(Tolvane)
+# Language"), and their sizes: "id WxH" a line. (SDL names its message boxes
+# with a UTF-8 WM_NAME, which xdotool's search does not read; xwininfo does.)
 caption_windows() {
+  local caption=${1:-Qorvel(Tolvane) Language}
   xwininfo -root -children 2> /dev/null |
-    sed -n 's/^ *\(0x[0-9a-f]*\) "Qorvel(Tolvane) Language": ([^)]*) *\([0-9]*x[0-9]*\)+.*/\1 \2/p'
+    sed -n "s/^ *\(0x[0-9a-f]*\) \"$caption\": ([^)]*) *\([0-9]*x[0-9]*\)+.*/\1 \2/p"
+}
+
+# True when window $1 is a message box. SDL makes each box a top-level window
+# of the dialog type; the program's own window is a normal one. The caption
+# cannot tell them apart: the start-up question carries the window's caption.
+is_box_window() {
+  xprop -id "$1" _NET_WM_WINDOW_TYPE 2> /dev/null | grep -q _NET_WM_WINDOW_TYPE_DIALOG
+}
+
+# The windows captioned $1 that are message boxes (box_windows), or that are
+# the running qorvel's own (program_windows: SDL marks them with the process
+# id, which tells them from a window that another test's program might show
+# on the same display), as caption_windows lists them.
+box_windows() {
+  local id size
+  caption_windows "$@" | while read -r id size; do
+    is_box_window "$id" && echo "$id $size"
+  done
+}
+program_windows() {
+  local id size
+  caption_windows "$@" | while read -r id size; do
+    xprop -id "$id" _NET_WM_PID 2> /dev/null | grep -qx "_NET_WM_PID(CARDINAL) = ${qorvel_pid:-[0-9]*}" &&
+      echo "$id $size"
+  done
+}
+
+# Runs the command after $1 until it succeeds, every 0.1 s for up to 20 s,
+# while qorvel runs. Fails, naming what was awaited ($1), when qorvel ends
+# first or the time runs out.
+wait_until() {
+  local what=$1
+  shift
+  for _ in $(seq 200); do
+    "$@" && return 0
+    kill -0 "$qorvel_pid" 2> /dev/null || fail "qorvel ended before $what: $(cat "$work/stderr.txt")"
+    sleep 0.1
+  done
+  fail "no $what after 20 s; windows: $(xwininfo -root -children 2>&1 | grep 0x); stderr: $(cat "$work/stderr.txt")"
+}
+
+# Sets window to qorvel's own window of the size $1 ("WxH", or any size
+# without $1); false while there is none.
+find_window() {
+  window=$(program_windows | sed -n "s/ ${1:-[0-9]*x[0-9]*}\$//p" | head -1)
+  [ -n "$window" ]
+}
+
+# Waits for qorvel's own window (not a box) of the size $1; sets window.
+wait_for_window() { wait_until "its $1 window" find_window "$1"; }
+
+# Waits for file $1 to hold something: the programs of the tests write a data
+# file once they have reached a point, which $2 names.
+wait_for_file() { wait_until "$2" test -s "$1"; }
+
+# "WxH+X+Y" of the client area of window $1 on the screen.
+window_geometry() {
+  xwininfo -id "$1" | awk '/Absolute upper-left X/ {x = $NF} /Absolute upper-left Y/ {y = $NF}
+    /^ *Width/ {w = $NF} /^ *Height/ {h = $NF} END {print w "x" h "+" x "+" y}'
+}
+
+# Sets box (its id) and box_size ("WxH") to a message box captioned $1;
+# false while there is none.
+find_box() {
+  local line
+  line=$(box_windows "$@" | head -1)
+  box=${line%% *}
+  box_size=${line#* }
+  [ -n "$line" ]
+}
+
+# Waits for a message box captioned $1 (default the start-up question's
+# "Qorvel(Tolvane) Language"); sets box and box_size.
+wait_for_box() { wait_until "a box captioned '${1:-Qorvel(Tolvane) Language}'" find_box "$@"; }
+
+# Answers the box that wait_for_box found with a key: Return for OK or Yes,
+# Escape for OK or No. The key goes to the box's own window alone (sent to it,
+# not typed at whatever has the focus), so it never reaches the program's
+# window. X reuses a closed box's id for the next box, so the caller waits for
+# what the answer leads to (the program's window, a file, the next box's text)
+# rather than for the id to go.
+answer_box() {
+  [ -n "${box:-}" ] || fail "answer_box without a box"
+  xdotool key --window "$box" "$1" 2> /dev/null || fail "cannot send $1 to the box $box"
 }
 
 # Starts ./qorvel with the given program in `work` (from folder $2, default
-# `work`), and waits up to 10 s for its window; sets qorvel_pid and window.
+# `work`), and waits for its window; sets qorvel_pid and window.
 start_qorvel() {
   local program="$1" folder="${2:-$work}"
   (cd "$folder" && exec "$work/qorvel" "$program" > "$work/stdout.txt" 2> "$work/stderr.txt") &
   qorvel_pid=$!
-  window=""
-  for _ in $(seq 100); do
-    window=$(caption_windows | cut -d' ' -f1 | head -1)
-    [ -n "$window" ] && return 0
-    kill -0 "$qorvel_pid" 2> /dev/null || fail "$program ended before its window appeared: $(cat "$work/stderr.txt")"
-    sleep 0.1
-  done
-  fail "no window captioned 'Qorvel(Tolvane) Language' for $program"
+  wait_until "a window for $program" find_window
 }
 
 # Closes the window as a window manager would and expects qorvel to end
