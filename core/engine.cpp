@@ -76,7 +76,17 @@ bool run_reference(InterpState* s, int32_t count) {
 
 }  // namespace
 
-void engine_forget() { forget_code(); }
+// The text length whose two positions past the end hold OP_PAST_TEXT; -1
+// when none do. The length stays the same while a program runs, so the
+// marks are made once, not at every batch.
+namespace {
+int32_t g_marked_length = -1;
+}  // namespace
+
+void engine_forget() {
+  forget_code();
+  g_marked_length = -1;
+}
 
 // GCC would merge the copies of the dispatch at the end of each instruction
 // into one shared jump, which is no better predicted than a switch.
@@ -93,15 +103,24 @@ bool engine_run(InterpState* s, int32_t count) {
       &&op_set_n, &&op_set_v, &&op_add_n, &&op_add_v, &&op_sub_n, &&op_sub_v,
       &&op_mul_n, &&op_mul_v, &&op_div_n, &&op_div_v, &&op_mod_n, &&op_mod_v,
       &&op_less_n, &&op_less_v, &&op_more_n, &&op_more_v,
-      &&op_loop_fused, &&op_cond_fused,
+      &&op_fused_0, &&op_fused_1, &&op_fused_2, &&op_fused_3,
+      &&op_fused_4, &&op_fused_5, &&op_fused_6, &&op_fused_7,
+      &&op_fused_8, &&op_fused_9, &&op_fused_10, &&op_fused_11,
+      &&op_fused_12, &&op_fused_13, &&op_fused_14, &&op_fused_15,
       &&op_pair_set, &&op_pair_add, &&op_pair_sub, &&op_pair_mul,
       &&op_pair_div, &&op_pair_mod, &&op_pair_less, &&op_pair_more,
       &&op_loop_close,
       &&op_operate_set, &&op_operate_add, &&op_operate_sub, &&op_operate_mul,
       &&op_operate_div, &&op_operate_mod, &&op_operate_less, &&op_operate_more,
+#define SHAPE_TARGETS(name, target_form, source_form)                            \
+  &&op_##name##_set, &&op_##name##_add, &&op_##name##_sub, &&op_##name##_mul,   \
+      &&op_##name##_div, &&op_##name##_mod, &&op_##name##_less, &&op_##name##_more,
+      SHAPES(SHAPE_TARGETS)
+#undef SHAPE_TARGETS
       &&op_operate_command, &&op_bare,
       &&op_cond, &&op_close, &&op_open, &&op_end_block, &&op_return, &&op_early_return,
-      &&op_call, &&op_define, &&op_pointer_set, &&op_pointer_move, &&op_command, &&op_past_text,
+      &&op_call, &&op_call_number, &&op_define, &&op_pointer_set, &&op_pointer_move,
+      &&op_pointer_step, &&op_command, &&op_past_text,
   };
   static_assert(sizeof DISPATCH_TARGETS / sizeof DISPATCH_TARGETS[0] == OP_PAST_TEXT + 1,
                 "one target per Op");
@@ -136,7 +155,10 @@ bool engine_run(InterpState* s, int32_t count) {
   } while (0)
 
   if (static_cast<uint32_t>(pos) >= length || s->error != 0) goto stopped;
-  mark_text_end(static_cast<int32_t>(length));
+  if (static_cast<int32_t>(length) != g_marked_length) {
+    mark_text_end(static_cast<int32_t>(length));
+    g_marked_length = static_cast<int32_t>(length);
+  }
   in = &g_code[pos];
   goto* DISPATCH_TARGETS[in->op];
 
@@ -159,44 +181,71 @@ op_undecoded:
   ARITHMETIC(op_add_n, op_add_v, '+')
   ARITHMETIC(op_sub_n, op_sub_v, '-')
   ARITHMETIC(op_mul_n, op_mul_v, '*')
-  ARITHMETIC(op_div_n, op_div_v, '/')
-  ARITHMETIC(op_mod_n, op_mod_v, '%')
   ARITHMETIC(op_less_n, op_less_v, '<')
   ARITHMETIC(op_more_n, op_more_v, '>')
 #undef ARITHMETIC
 
-op_loop_fused:
-op_cond_fused: {
-  // 'c=X c<Y c]' or 'c[', three statements: only when all three fit in the
-  // batch, so that the pump still comes after every 101st.
-  int32_t x = (in->sform & FUSED_X_CELL) != 0 ? mem[in->sa] : in->sa;
-  mem[in->ta] = x;
-  if (left < 3) {
-    pos = in->next;
-    NEXT_STATEMENT();
-  }
-  int32_t y = (in->sform & FUSED_Y_CELL) != 0 ? mem[in->sb] : in->sb;
-  int32_t c = ((in->sform & FUSED_GREATER) != 0 ? x > y : x < y) ? 1 : 0;
-  mem[in->ta] = c;
-  if (c != 0) {
-    if (in->op == OP_LOOP_FUSED && s->depth > 0) {
-      pos = stack[s->depth - 1];  // the loop repeats
-      left -= 2;
-      NEXT_STATEMENT();
-    }
-    if (in->op == OP_COND_FUSED && s->depth < STACK_SIZE) {
-      stack[s->depth++] = in->aux;  // the block is entered
-      pos = in->aux;
-      left -= 2;
-      NEXT_STATEMENT();
-    }
-  }
-  // The loop ends, the block is skipped, or the stack stands in the way:
-  // 'c]' or 'c[' runs as a statement of its own.
-  pos = in->scan;
-  left--;
+// By a number: the decoder leaves 0 and -1 to OP_OPERATE_DIV and _MOD.
+op_div_n:
+  mem[in->ta] /= in->sa;  // never 0 or -1 here (see OP_DIV_N)
+  pos = in->next;
   NEXT_STATEMENT();
-}
+op_div_v:
+  apply_operator('/', &mem[in->ta], mem[in->sa]);
+  pos = in->next;
+  NEXT_STATEMENT();
+op_mod_n:
+  mem[in->ta] %= in->sa;
+  pos = in->next;
+  NEXT_STATEMENT();
+op_mod_v:
+  apply_operator('%', &mem[in->ta], mem[in->sa]);
+  pos = in->next;
+  NEXT_STATEMENT();
+
+// 'c=X c<Y c]' or 'c[', three statements: only when all three fit in the
+// batch, so that the pump still comes after every 101st. One copy for each
+// shape (bits as in OP_FUSED + FUSED_ bits), so that none is tested here.
+// Y is read after c is written: Y may be c itself.
+#define FUSED(label, bits)                                                        \
+  label: {                                                                        \
+    int32_t x = ((bits) & FUSED_X_CELL) != 0 ? mem[in->sa] : in->sa;              \
+    mem[in->ta] = x;                                                              \
+    if (left < 3) {                                                               \
+      pos = in->next;                                                             \
+      NEXT_STATEMENT();                                                           \
+    }                                                                             \
+    int32_t y = ((bits) & FUSED_Y_CELL) != 0 ? mem[in->sb] : in->sb;              \
+    if (((bits) & FUSED_GREATER) != 0 ? x > y : x < y) {                          \
+      mem[in->ta] = 1;                                                            \
+      int32_t depth = s->depth;                                                   \
+      if (((bits) & FUSED_COND) == 0 && depth > 0) {                              \
+        pos = stack[depth - 1]; /* the loop repeats */                            \
+        left -= 2;                                                                \
+        NEXT_STATEMENT();                                                         \
+      }                                                                           \
+      if (((bits) & FUSED_COND) != 0 && depth < STACK_SIZE) {                     \
+        stack[depth] = in->aux; /* the block is entered */                        \
+        s->depth = depth + 1;                                                     \
+        pos = in->aux;                                                            \
+        left -= 2;                                                                \
+        NEXT_STATEMENT();                                                         \
+      }                                                                           \
+    } else {                                                                      \
+      mem[in->ta] = 0;                                                            \
+    }                                                                             \
+    /* The loop ends, the block is skipped, or the stack stands in the way: */    \
+    /* 'c]' or 'c[' runs as a statement of its own. */                            \
+    pos = in->scan;                                                               \
+    left--;                                                                       \
+    NEXT_STATEMENT();                                                             \
+  }
+
+  FUSED(op_fused_0, 0) FUSED(op_fused_1, 1) FUSED(op_fused_2, 2) FUSED(op_fused_3, 3)
+  FUSED(op_fused_4, 4) FUSED(op_fused_5, 5) FUSED(op_fused_6, 6) FUSED(op_fused_7, 7)
+  FUSED(op_fused_8, 8) FUSED(op_fused_9, 9) FUSED(op_fused_10, 10) FUSED(op_fused_11, 11)
+  FUSED(op_fused_12, 12) FUSED(op_fused_13, 13) FUSED(op_fused_14, 14) FUSED(op_fused_15, 15)
+#undef FUSED
 
 // 'c=X c+Y' and the like: two statements when the batch has room for both.
 #define PAIR(label, o)                                                     \
@@ -271,6 +320,28 @@ op_cond:
   OPERATE(op_operate_mod, '%')
   OPERATE(op_operate_less, '<')
   OPERATE(op_operate_more, '>')
+
+// The same with the forms known: one copy for each shape.
+#define SHAPED(label, o, target_form, source_form)                                \
+  label:                                                                          \
+  cell = cell_now(s, target_form, in->ta, in->tb);                                \
+  if (cell < 0 || !value_now(s, source_form, in->sa, in->sb, &value)) goto fallback; \
+  apply_operator(o, &mem[cell], value);                                           \
+  pos = in->next;                                                                 \
+  NEXT_STATEMENT();
+#define SHAPE_HANDLERS(name, target_form, source_form)         \
+  SHAPED(op_##name##_set, '=', target_form, source_form)       \
+  SHAPED(op_##name##_add, '+', target_form, source_form)       \
+  SHAPED(op_##name##_sub, '-', target_form, source_form)       \
+  SHAPED(op_##name##_mul, '*', target_form, source_form)       \
+  SHAPED(op_##name##_div, '/', target_form, source_form)       \
+  SHAPED(op_##name##_mod, '%', target_form, source_form)       \
+  SHAPED(op_##name##_less, '<', target_form, source_form)      \
+  SHAPED(op_##name##_more, '>', target_form, source_form)
+
+  SHAPES(SHAPE_HANDLERS)
+#undef SHAPE_HANDLERS
+#undef SHAPED
 #undef OPERATE
 
 op_operate_command:
@@ -332,6 +403,12 @@ op_call:
   pos = s->labels[value];
   NEXT_STATEMENT();
 
+op_call_number:
+  if (s->depth >= STACK_SIZE) goto fallback;
+  stack[s->depth++] = in->next;
+  pos = s->labels[in->sa];
+  NEXT_STATEMENT();
+
 op_define:
   if (!value_now(s, in->sform, in->sa, in->sb, &value) || value < 0 || value >= LABEL_COUNT) {
     goto fallback;
@@ -353,6 +430,14 @@ op_pointer_move: {
   moved = in->oper == '>' ? moved + static_cast<uint32_t>(value) : moved - static_cast<uint32_t>(value);
   if (in_memory(static_cast<int32_t>(moved)) < 0) goto fallback;
   s->mem_ptr = static_cast<int32_t>(moved);
+  pos = in->next;
+  NEXT_STATEMENT();
+}
+
+op_pointer_step: {
+  int32_t moved = static_cast<int32_t>(static_cast<uint32_t>(s->mem_ptr) + static_cast<uint32_t>(in->sa));
+  if (in_memory(moved) < 0) goto fallback;
+  s->mem_ptr = moved;
   pos = in->next;
   NEXT_STATEMENT();
 }

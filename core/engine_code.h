@@ -33,16 +33,19 @@ enum Op : uint8_t {
   // a short variable (sa) as source; same order as OPERATOR_BYTES, the
   // variable source of each just behind its number source.
   OP_SET_N, OP_SET_V, OP_ADD_N, OP_ADD_V, OP_SUB_N, OP_SUB_V, OP_MUL_N, OP_MUL_V,
+  // OP_DIV_N and OP_MOD_N never have 0 or -1 as their number: those are
+  // left to OP_OPERATE_DIV and _MOD.
   OP_DIV_N, OP_DIV_V, OP_MOD_N, OP_MOD_V, OP_LESS_N, OP_LESS_V, OP_MORE_N, OP_MORE_V,
   // 'c=X c<Y c]' and 'c=X c<Y c[' (or 'c>Y') with one short cell c (ta), X
-  // and Y numbers or short variables (sa, sb; the FUSED_ bits of sform say
-  // which), side by side. Counts as three statements; run as its first alone ('c=X', ending
+  // and Y numbers or short variables (sa, sb), side by side: sixteen ops,
+  // OP_FUSED + the FUSED_ bits below, so that the runner tests none of them.
+  // Counts as three statements; run as its first alone ('c=X', ending
   // at `next`) when fewer than three may run before the pump. `scan` is the
   // position of 'c]' or 'c[', which runs as a statement of its own wherever
   // the loop ends, the block is skipped or the stack stands in the way;
   // `aux` is where the statement after it begins.
-  OP_LOOP_FUSED,
-  OP_COND_FUSED,
+  OP_FUSED,
+  OP_FUSED_LAST = OP_FUSED + 15,
   // 'c=X c+Y' and the like, the way expressions are written in this
   // language: a short cell c (ta) set to X, then one of the eight operators
   // with Y (X and Y as in the ones above), in the order of OPERATOR_BYTES.
@@ -55,6 +58,11 @@ enum Op : uint8_t {
   // each operator, in the order of OPERATOR_BYTES.
   OP_OPERATE_SET, OP_OPERATE_ADD, OP_OPERATE_SUB, OP_OPERATE_MUL,
   OP_OPERATE_DIV, OP_OPERATE_MOD, OP_OPERATE_LESS, OP_OPERATE_MORE,
+  // The same for the commonest pairs of target and source forms (SHAPES),
+  // eight ops each in the order of OPERATOR_BYTES, so that their forms are
+  // not tested at run time: OP_SHAPED + 8 * the shape's place + operator.
+  OP_SHAPED,
+  OP_SHAPED_LAST = OP_SHAPED + 8 * 6 - 1,
   OP_OPERATE_COMMAND,  // target, operator `oper`, a command as source: letter sa, text `aux`, compiled id sb
   OP_BARE,           // a target alone: nothing changes; `next` is the byte behind it
   OP_COND,           // target, then '[': enter the block, or go to `scan` (skip_block from `next`)
@@ -64,17 +72,32 @@ enum Op : uint8_t {
   OP_RETURN,         // '}'
   OP_EARLY_RETURN,   // '.': replay the bracket list at `aux` in g_scan_lists, then return or go to `scan`
   OP_CALL,           // '#' with operand (sform, sa, sb): push `next`, go to the label
+  OP_CALL_NUMBER,    // '#' with a number sa in 0..LABEL_COUNT - 1
   OP_DEFINE,         // '#' with operand, then '{': the label is `next`; go on at `scan`
   OP_POINTER_SET,    // '@:' with a variable target: mem_ptr = its cell
   OP_POINTER_MOVE,   // '@>' or '@<' (`oper`) with an operand source
+  OP_POINTER_STEP,   // '@>' or '@<' with a number: the pointer moves by sa (negated for '@<')
   OP_COMMAND,        // letter sa (0 = 'A') with its argument text at `aux`; for 'CC' a compiled id in sb
   OP_PAST_TEXT,      // at `length` and the byte behind it: the run has left the text
 };
 
-// What the sform of a fused instruction says.
+// The pairs of target and source forms that have ops of their own, as
+// X(name, target form, source form): '@' with a number or a short variable,
+// a short variable with '@', '@(k' or 'x(y', and 'x(y' with a number.
+#define SHAPES(X)                                   \
+  X(pointer_number, FORM_POINTER, FORM_NUMBER)      \
+  X(pointer_cell, FORM_POINTER, FORM_CELL)          \
+  X(cell_pointer, FORM_CELL, FORM_POINTER)          \
+  X(cell_offset, FORM_CELL, FORM_POINTER_NUMBER)    \
+  X(cell_indexed, FORM_CELL, FORM_INDEXED)          \
+  X(indexed_number, FORM_INDEXED, FORM_NUMBER)
+
+// What the sform of a pair says, and what OP_FUSED + bits of a fused
+// instruction says.
 constexpr uint8_t FUSED_X_CELL = 1;     // X is a cell, else a number
 constexpr uint8_t FUSED_Y_CELL = 2;     // Y is a cell, else a number
 constexpr uint8_t FUSED_GREATER = 4;    // 'c>Y', else 'c<Y'
+constexpr uint8_t FUSED_COND = 8;       // 'c[', else 'c]'
 
 // The operator bytes in the order of the OP_SET_N .. OP_MORE_V pairs and of
 // the OP_OPERATE_ ones.

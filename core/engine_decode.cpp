@@ -178,8 +178,8 @@ void decode_fusion(const uint8_t* t, int32_t first_end, Instr* in) {
   if (k <= 0 || close.form != FORM_CELL || close.a != in->ta) return;
   uint8_t bracket = t[close_pos + k];
   if (bracket != ']' && bracket != '[') return;
-  in->op = bracket == ']' ? OP_LOOP_FUSED : OP_COND_FUSED;
-  in->sform = static_cast<uint8_t>(x_cell | y_cell | (o == '>' ? FUSED_GREATER : 0));
+  in->op = static_cast<uint8_t>(OP_FUSED + (x_cell | y_cell | (o == '>' ? FUSED_GREATER : 0) |
+                                            (bracket == '[' ? FUSED_COND : 0)));
   in->scan = close_pos;
   in->aux = close_pos + k + 1;
 }
@@ -199,8 +199,20 @@ void decode_operation(InterpState* s, int32_t r, const OperandCode& target, Inst
       set_source(in, source);
       int32_t index = static_cast<int32_t>(op - OPERATOR_BYTES);
       in->op = static_cast<uint8_t>(OP_OPERATE_SET + index);
+      int32_t shape = 0;
+#define FIND_SHAPE(name, target_form, source_form)                                   \
+  if (target.form == (target_form) && source.form == (source_form)) {                \
+    in->op = static_cast<uint8_t>(OP_SHAPED + 8 * shape + index);                    \
+  }                                                                                  \
+  shape++;
+      SHAPES(FIND_SHAPE)
+#undef FIND_SHAPE
       in->next = r + 1 + n;
-      if (target.form == FORM_CELL && (source.form == FORM_NUMBER || source.form == FORM_CELL)) {
+      // Division by the numbers 0 and -1 is done apart (apply_operator).
+      bool special_divisor = (o == '/' || o == '%') && source.form == FORM_NUMBER &&
+                             (source.a == 0 || source.a == -1);
+      if (target.form == FORM_CELL && (source.form == FORM_NUMBER || source.form == FORM_CELL) &&
+          !special_divisor) {
         in->op = static_cast<uint8_t>(OP_SET_N + 2 * index + (source.form == FORM_CELL));
         if (o == '=') decode_fusion(t, in->next, in);
       }
@@ -294,6 +306,7 @@ void decode_at(InterpState* s, int32_t q, Instr* in) {
       } else {
         in->op = OP_CALL;
         in->next = q + 1 + n;
+        if (operand.form == FORM_NUMBER && operand.a >= 0 && operand.a < LABEL_COUNT) in->op = OP_CALL_NUMBER;
       }
       return;
     case '}':
@@ -329,6 +342,11 @@ void decode_at(InterpState* s, int32_t q, Instr* in) {
         in->op = OP_POINTER_MOVE;
         in->oper = d;
         in->next = q + 2 + n;
+        if (operand.form == FORM_NUMBER) {
+          // Moving back by k is moving on by -k in the same 32-bit wrapping sum.
+          in->op = OP_POINTER_STEP;
+          if (d == '<') in->sa = static_cast<int32_t>(0u - static_cast<uint32_t>(operand.a));
+        }
       } else {
         decode_operation(s, q + 1, OperandCode{FORM_POINTER, 0, 0}, in);
       }

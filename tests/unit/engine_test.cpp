@@ -94,6 +94,7 @@ TEST_F(EngineTest, OperatorsOnEveryTargetAndSourceForm) {
       "x=9y0=x y999+x y1000=1",
       // division by zero, and the one quotient beyond 32 bits
       "x=7x/0y=7y%0m=-1x=-2147483647x-1x/my=-2147483647y-1y%m",
+      "x=-2147483647x-1x/-1y=-2147483647y-1y%-1z=7z/-1w=-9w%-1v=-9v/2u=-9u%2t=9t%-2",
       "x=2147483647x+1y=65536y*y",
       // indexed targets and sources, in and out of the memory
       "i=3a(i=5b=a(i c(i+a(i a(i<9 a(i9=1",
@@ -109,6 +110,17 @@ TEST_F(EngineTest, OperatorsOnEveryTargetAndSourceForm) {
       "@:z999x=@(1",
       "i=-26000@:z999@(i=1@(i(j=2",
       "j=5i(j=-1@(i(j=1",
+      // every operator on the forms that have ops of their own: '@' with a
+      // number and a variable, a variable with '@', '@(k' and 'x(y', 'x(y'
+      // with a number; in and out of the memory
+      "@:b@=7@+3@-1@*5@/4@%5@<9@>0x=2@=9@+x@-x@*x@/x@%x@<x@>x",
+      "@:b@=-7x=10x=@x+@x-@x*@x/@x%@x<@x>@",
+      "@:b@=3@(1=-9@(-1=2x=1x=@(1x+@(1x-@(-1x*@(1x/@(-1x%@(-1x<@(1x>@(1",
+      "@:a x+@(-1",
+      "i=3a(i=5j=4a(j=-2x=a(ix+a(ix-a(jx*a(ix/a(jx%a(ix<a(jx>a(i",
+      "i=4a(i=9a(i+2a(i-1a(i*3a(i/2a(i%5a(i<9a(i>1a(i=0a(i/0",
+      "i=26000x=a(i",
+      "i=-1a(i+1",
       // operands that always report: Mem number, '(' without a letter, '@(' without an operand
       "x(y1000=1x=2",
       "x1000=1",
@@ -146,6 +158,11 @@ TEST_F(EngineTest, BlocksLoopsAndSkippedText) {
       "c=1c[c=0c]x=2",
       // a loop close whose compare reads its own cell, and one on another target
       "c=0[c+1c=cc<cc]d=1[c=2c<9d]",
+      // the fused compare with X and Y as numbers or cells, '<' and '>', closing
+      // a loop or opening a block, true and false
+      "y=5[y-1c=2c<yc]y=0[y+1c=4c>yc]i=0[i-1c=ic>-3c][x+1c=5c<3c]x=1[c=1c>3c]",
+      "c=5c>3c[x=1]c=1c<3c[y=1]c=5c<3c[z=1]c=1c>3c[w=1]",
+      "a=1b=2c=ac<bc[x=1]c=ac>bc[y=1]c=bc>ac[z=1]c=ac<3c[w=1]c=5c>bc[v=1]c=ac>9c[u=1]",
   };
   for (const char* program : programs) expect_same(program);
 }
@@ -157,6 +174,8 @@ TEST_F(EngineTest, SubroutinesAndEarlyReturns) {
       "n=3#n{x+1}#n#n",
       "#-1",
       "#1000",
+      "#999{x+1}#0{y+1}#999#0#999",
+      "#1{#1}#1",                             // calls until the stack is full
       "i=-1#a(i",
       "#1{x=1",                               // a definition without its '}'
       "}",
@@ -193,6 +212,10 @@ TEST_F(EngineTest, FullStack) {
 TEST_F(EngineTest, PointerMoves) {
   const char* programs[] = {
       "@:b@>2@<1@>a",
+      "@:b@<-1@>-1@<30@>999",                  // by numbers, back and on, the last one out
+      "@:a@<1",
+      "@:b@>2147483647",
+      "@:b@<-2147483648",
       "@:z999@>1",
       "@<1",
       "@:z998i=2@>i",
