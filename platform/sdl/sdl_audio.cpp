@@ -6,6 +6,7 @@
 #include "platform/sdl/sdl_audio.h"
 
 #include <SDL_mixer.h>
+#include <dlfcn.h>
 #include <sys/stat.h>
 
 #include <cstdint>
@@ -35,6 +36,38 @@ int g_channel_count = 0;       // mixer channels that the loaded sounds own
 uint64_t g_play_sequence = 0;  // rises with every start; orders the copies by age
 Mix_Music* g_music = nullptr;  // the music that plays (or played to its end)
 
+// SDL2_mixer and the decoders it brings (a dozen libraries and their
+// start-up code) are loaded with the audio device, at the first sound or
+// music, not with the program: a program without sounds starts some 7 ms
+// sooner, about a seventh of an empty program's run. Its functions are
+// reached through this table; the library stays loaded once it is.
+#define MIXER_FUNCTIONS(X)                                                                    \
+  X(Init) X(Quit) X(OpenAudio) X(CloseAudio) X(AllocateChannels) X(LoadWAV_RW) X(FreeChunk) \
+  X(PlayChannelTimed) X(HaltChannel) X(Playing) X(LoadMUS) X(FreeMusic) X(PlayMusic)       \
+  X(HaltMusic) X(PlayingMusic)
+
+struct Mixer {
+#define DECLARE(name) decltype(&Mix_##name) name;
+  MIXER_FUNCTIONS(DECLARE)
+#undef DECLARE
+};
+Mixer mix;
+
+bool load_mixer() {
+  static bool is_loaded = false;
+  if (is_loaded) return true;
+  void* library = dlopen("libSDL2_mixer-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr) return false;
+  bool has_all = true;
+#define FIND(name)                                                                    \
+  mix.name = reinterpret_cast<decltype(mix.name)>(dlsym(library, "Mix_" #name)); \
+  has_all = has_all && mix.name != nullptr;
+  MIXER_FUNCTIONS(FIND)
+#undef FIND
+  is_loaded = has_all;
+  return has_all;
+}
+
 SoundSlot* find_sound(int sound) {
   if (!g_is_open || sound < 0 || sound >= g_sound_count) return nullptr;
   return &g_slots[sound];
@@ -45,7 +78,7 @@ SoundSlot* find_sound(int sound) {
 int pick_buffer(const SoundSlot& slot) {
   int oldest = 0;
   for (int b = 0; b < slot.buffers; b++) {
-    if (!Mix_Playing(slot.first_channel + b)) return b;
+    if (!mix.Playing(slot.first_channel + b)) return b;
     if (slot.started[b] < slot.started[oldest]) oldest = b;
   }
   return oldest;
@@ -53,8 +86,8 @@ int pick_buffer(const SoundSlot& slot) {
 
 void free_music() {
   if (g_music == nullptr) return;
-  Mix_HaltMusic();
-  Mix_FreeMusic(g_music);
+  mix.HaltMusic();
+  mix.FreeMusic(g_music);
   g_music = nullptr;
 }
 
@@ -73,12 +106,12 @@ void sdl_audio_allow() { g_may_open = true; }
 
 bool sdl_audio_open() {
   if (g_is_open) return true;
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+  if (!load_mixer() || SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
   // A decoder that is missing only leaves its files unloadable; the mixer
   // itself still opens.
-  Mix_Init(MIX_INIT_OGG | MIX_INIT_MP3);
-  if (Mix_OpenAudio(MIX_FREQUENCY, MIX_DEFAULT_FORMAT, 2, MIX_CHUNK_SAMPLES) != 0) {
-    Mix_Quit();
+  mix.Init(MIX_INIT_OGG | MIX_INIT_MP3);
+  if (mix.OpenAudio(MIX_FREQUENCY, MIX_DEFAULT_FORMAT, 2, MIX_CHUNK_SAMPLES) != 0) {
+    mix.Quit();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return false;
   }
@@ -91,13 +124,13 @@ bool sdl_audio_open() {
 void sdl_audio_close() {
   g_may_open = false;
   if (!g_is_open) return;
-  Mix_HaltChannel(-1);
+  mix.HaltChannel(-1);
   free_music();
-  for (int i = 0; i < g_sound_count; i++) Mix_FreeChunk(g_slots[i].chunk);
+  for (int i = 0; i < g_sound_count; i++) mix.FreeChunk(g_slots[i].chunk);
   g_sound_count = 0;
   g_channel_count = 0;
-  Mix_CloseAudio();
-  Mix_Quit();
+  mix.CloseAudio();
+  mix.Quit();
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
   g_is_open = false;
 }
@@ -106,13 +139,13 @@ int kit_load_sound(const char* path, int buffers) {
   if (!is_ready() || path == nullptr || g_sound_count >= MAX_SOUNDS) return -1;
   if (buffers < 1) buffers = 1;
   if (buffers > MAX_PLAY_BUFFERS) buffers = MAX_PLAY_BUFFERS;
-  Mix_Chunk* chunk = Mix_LoadWAV(path);
+  Mix_Chunk* chunk = mix.LoadWAV_RW(SDL_RWFromFile(path, "rb"), 1);
   if (chunk == nullptr) return -1;
   // Channels grow with the sounds (at most MAX_SOUNDS x MAX_PLAY_BUFFERS);
   // growing keeps the channels that play.
   int needed = g_channel_count + buffers;
-  if (Mix_AllocateChannels(needed) < needed) {
-    Mix_FreeChunk(chunk);
+  if (mix.AllocateChannels(needed) < needed) {
+    mix.FreeChunk(chunk);
     return -1;
   }
   SoundSlot& slot = g_slots[g_sound_count];
@@ -131,7 +164,7 @@ void kit_play_sound(int sound, int mode, bool /*from_start*/) {
   if (slot == nullptr) return;
   int b = pick_buffer(*slot);
   int loops = (mode == PLAY_LOOP) ? -1 : 0;
-  if (Mix_PlayChannel(slot->first_channel + b, slot->chunk, loops) >= 0) {
+  if (mix.PlayChannelTimed(slot->first_channel + b, slot->chunk, loops, -1) >= 0) {
     slot->started[b] = ++g_play_sequence;
   }
 }
@@ -139,7 +172,7 @@ void kit_play_sound(int sound, int mode, bool /*from_start*/) {
 void kit_stop_sound(int sound) {
   SoundSlot* slot = find_sound(sound);
   if (slot == nullptr) return;
-  for (int b = 0; b < slot->buffers; b++) Mix_HaltChannel(slot->first_channel + b);
+  for (int b = 0; b < slot->buffers; b++) mix.HaltChannel(slot->first_channel + b);
 }
 
 void kit_play_music(const char* path, int mode) {
@@ -150,10 +183,10 @@ void kit_play_music(const char* path, int mode) {
   // named pipe in the music's place.
   struct stat st;
   if (stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return;
-  g_music = Mix_LoadMUS(path);
+  g_music = mix.LoadMUS(path);
   if (g_music == nullptr) return;
   int loops = (mode == PLAY_LOOP) ? -1 : 0;
-  if (Mix_PlayMusic(g_music, loops) != 0) free_music();
+  if (mix.PlayMusic(g_music, loops) != 0) free_music();
 }
 
 void kit_stop_music() {
@@ -166,9 +199,9 @@ int sdl_sound_copies_playing(int sound) {
   if (slot == nullptr) return 0;
   int copies = 0;
   for (int b = 0; b < slot->buffers; b++) {
-    if (Mix_Playing(slot->first_channel + b)) copies++;
+    if (mix.Playing(slot->first_channel + b)) copies++;
   }
   return copies;
 }
 
-bool sdl_music_playing() { return g_is_open && Mix_PlayingMusic() != 0; }
+bool sdl_music_playing() { return g_is_open && mix.PlayingMusic() != 0; }
