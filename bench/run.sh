@@ -2,7 +2,8 @@
 # Runs the benchmark programs headless and prints a table: each language
 # program against its Lua 5.4 twin, the time from process start to end of an
 # empty program, and the frames per second of a full frame on the software
-# renderer. Timings are wall-clock medians of RUNS runs after one warm-up.
+# renderer. Timings are wall-clock medians of RUNS runs after one warm-up;
+# each program and its Lua twin are timed in turns.
 #
 #   bench/run.sh [path of a built qorvel]     (default: build/qorvel)
 #   RUNS=9 bench/run.sh                       (default: 5)
@@ -70,6 +71,21 @@ median_time() {
     sort -n | awk '{ t[NR] = $1 } END { printf "%.3f", t[int((NR + 1) / 2)] }'
 }
 
+# Median seconds of qorvel's run of $2.txt and of Lua's run of $2.lua, in the
+# folder $1, timed in turns (qorvel, Lua, qorvel, ...) after one warm-up of
+# each: other work on a shared machine then weighs on both alike.
+paired_medians() {
+  local dir=$1 name=$2
+  (cd "$dir" && ./qorvel "$name.txt" > /dev/null && "$lua" "$name.lua" > /dev/null)
+  for _ in $(seq "$runs"); do
+    echo "q $(time_once "$dir" ./qorvel "$name.txt")"
+    echo "l $(time_once "$dir" "$lua" "$name.lua")"
+  done | awk '{ t[$1] = t[$1] " " $2 } END { print t["q"]; print t["l"] }' |
+    while read -r line; do
+      tr ' ' '\n' <<< "$line" | sort -n | awk 'NF { t[++n] = $1 } END { printf "%.3f ", t[int((n + 1) / 2)] }'
+    done
+}
+
 # name, statements that qorvel runs (counted from the program text: the
 # statements before the loops, then per round times the rounds), what it does.
 pairs=(
@@ -90,8 +106,7 @@ for row in "${pairs[@]}"; do
   q_out=$(cd "$work/plain" && ./qorvel "$name.txt")
   l_out=$(cd "$work/plain" && "$lua" "$name.lua")
   same=$([ "$q_out" = "$l_out" ] && echo same || echo DIFFER)
-  q=$(median_time "$work/plain" ./qorvel "$name.txt")
-  l=$(median_time "$work/plain" "$lua" "$name.lua")
+  read -r q l <<< "$(paired_medians "$work/plain" "$name")"
   ratio=$(awk -v q="$q" -v l="$l" 'BEGIN { printf "%.2f", q / l }')
   rate=$(awk -v n="$statements" -v q="$q" 'BEGIN { printf "%.0f", n / q }')
   printf '%-7s %10s %10s %8s %14s  %-6s %s\n' "$name" "$q" "$l" "$ratio" "$rate" "$same" "$what"
