@@ -50,6 +50,8 @@ for n in $(seq 0 999); do
   cp "$work/G.png" "$work/assets/dt/G$n.png"
   cp "$work/S.ogg" "$work/assets/dt/S$n.ogg"
 done
+# The 2,000 new files go to the disk now, not while the programs are timed.
+sync
 
 # Seconds taken by one run of the command, in the folder $1.
 time_once() {
