@@ -288,12 +288,8 @@ int kit_set_screen_mode(int width, int height, int color_bits, int refresh_rate)
   (void)color_bits;    // always 32-bit colour
   (void)refresh_rate;  // the display's own rate
   if (g_kit.renderer == nullptr || width < 1 || height < 1) return -1;
-  SDL_RendererInfo info;
-  if (SDL_GetRendererInfo(g_kit.renderer, &info) != 0) return -1;
-  // A renderer that names no limit still gets one: a screen of 16384 pixels
-  // on a side is already far past any display.
-  int max_w = info.max_texture_width > 0 ? info.max_texture_width : 16384;
-  int max_h = info.max_texture_height > 0 ? info.max_texture_height : 16384;
+  int max_w = 0, max_h = 0;
+  sdl_max_texture_size(&max_w, &max_h);
   if (width > max_w || height > max_h) return -1;
   SDL_Texture* screen = create_screen_texture(width, height);
   if (screen == nullptr) return -1;
