@@ -7,6 +7,7 @@
 #include "commands/decimal.h"
 #include "commands/graphics.h"
 #include "commands/text_draw.h"
+#include "core/arith.h"
 #include "core/host.h"
 #include "core/messages.h"
 #include "core/operands.h"
@@ -30,14 +31,6 @@ constexpr int32_t CELL_G = ('g' - 'a') * CELLS_PER_VARIABLE;
 constexpr int32_t CELL_B = ('b' - 'a') * CELLS_PER_VARIABLE;
 
 constexpr int32_t GT_COPY_LIMIT = 1023;  // no character begins at or past this byte of the copy
-
-static inline int32_t wrap_add(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
-
-static inline int32_t wrap_mul(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
-}
 
 static int32_t reject(InterpState* state) {
   report_syntax_error(state, state->pos - 4);

@@ -11,49 +11,12 @@
 #include "core/engine.h"
 
 #include "commands/expr.h"
+#include "core/arith.h"
 #include "core/engine_code.h"
+#include "core/operands.h"
 #include "core/step.h"
 
 namespace {
-
-inline int32_t in_memory(int64_t cell) {
-  return (cell >= 0 && cell < MEM_CELLS) ? static_cast<int32_t>(cell) : -1;
-}
-
-// '@(' sums wrap at 32 bits like all of the language's arithmetic.
-inline int32_t pointer_cell(int32_t mem_ptr, int32_t offset) {
-  return in_memory(static_cast<int32_t>(static_cast<uint32_t>(mem_ptr) + static_cast<uint32_t>(offset)));
-}
-
-// The cell that a target or variable operand designates now; -1 where the
-// parser would refuse it (a cell outside the memory). The pointer itself is
-// in the memory whenever a statement runs: a move that leaves it stops the run.
-inline int32_t cell_now(const InterpState* s, uint8_t form, int32_t a, int32_t b) {
-  switch (form) {
-    case FORM_CELL: return a;
-    case FORM_INDEXED: return in_memory(static_cast<int64_t>(a) + s->mem[b]);
-    case FORM_POINTER: return s->mem_ptr;
-    case FORM_POINTER_NUMBER: return pointer_cell(s->mem_ptr, a);
-    case FORM_POINTER_CELL: return pointer_cell(s->mem_ptr, s->mem[a]);
-    case FORM_POINTER_INDEXED: {
-      int32_t index = in_memory(static_cast<int64_t>(a) + s->mem[b]);
-      return index < 0 ? -1 : pointer_cell(s->mem_ptr, s->mem[index]);
-    }
-    default: return -1;
-  }
-}
-
-// An operand's value now; false where the parser would report.
-inline bool value_now(const InterpState* s, uint8_t form, int32_t a, int32_t b, int32_t* value) {
-  if (form == FORM_NUMBER) {
-    *value = a;
-    return true;
-  }
-  int32_t cell = cell_now(s, form, a, b);
-  if (cell < 0) return false;
-  *value = s->mem[cell];
-  return true;
-}
 
 // A command statement's or a command source's value, `pos` standing just
 // past its ';' as the handlers expect. A CC expression runs compiled where it
@@ -169,11 +132,11 @@ op_undecoded:
 // The short arithmetic forms: no test needed, nothing can report.
 #define ARITHMETIC(label_n, label_v, o)      \
   label_n:                                   \
-  apply_operator(o, &mem[in->ta], in->sa);   \
+  apply_cell_operator(o, &mem[in->ta], in->sa);   \
   pos = in->next;                            \
   NEXT_STATEMENT();                          \
   label_v:                                   \
-  apply_operator(o, &mem[in->ta], mem[in->sa]); \
+  apply_cell_operator(o, &mem[in->ta], mem[in->sa]); \
   pos = in->next;                            \
   NEXT_STATEMENT();
 
@@ -191,7 +154,7 @@ op_div_n:
   pos = in->next;
   NEXT_STATEMENT();
 op_div_v:
-  apply_operator('/', &mem[in->ta], mem[in->sa]);
+  apply_cell_operator('/', &mem[in->ta], mem[in->sa]);
   pos = in->next;
   NEXT_STATEMENT();
 op_mod_n:
@@ -199,7 +162,7 @@ op_mod_n:
   pos = in->next;
   NEXT_STATEMENT();
 op_mod_v:
-  apply_operator('%', &mem[in->ta], mem[in->sa]);
+  apply_cell_operator('%', &mem[in->ta], mem[in->sa]);
   pos = in->next;
   NEXT_STATEMENT();
 
@@ -255,7 +218,7 @@ op_mod_v:
     pos = in->next;                                                        \
     NEXT_STATEMENT();                                                      \
   }                                                                        \
-  apply_operator(o, &mem[in->ta], (in->sform & FUSED_Y_CELL) != 0 ? mem[in->sb] : in->sb); \
+  apply_cell_operator(o, &mem[in->ta], (in->sform & FUSED_Y_CELL) != 0 ? mem[in->sb] : in->sb); \
   pos = in->aux;                                                           \
   left--;                                                                  \
   NEXT_STATEMENT();
@@ -274,7 +237,7 @@ op_loop_close:
   cell = in->ta;
   goto close;
 op_close:
-  cell = cell_now(s, in->tform, in->ta, in->tb);
+  cell = operand_cell(mem, s->mem_ptr, in->tform, in->ta, in->tb);
   if (cell < 0) goto fallback;
 close:
   if (mem[cell] == 0) goto end_block;
@@ -291,7 +254,7 @@ end_block:
   NEXT_STATEMENT();
 
 op_cond:
-  cell = cell_now(s, in->tform, in->ta, in->tb);
+  cell = operand_cell(mem, s->mem_ptr, in->tform, in->ta, in->tb);
   if (cell < 0) goto fallback;
   if (mem[cell] != 0) {
     if (s->depth >= STACK_SIZE) goto fallback;
@@ -306,9 +269,9 @@ op_cond:
 // Any target and operand source: both are tested before the cell changes.
 #define OPERATE(label, o)                                                           \
   label:                                                                            \
-  cell = cell_now(s, in->tform, in->ta, in->tb);                                    \
-  if (cell < 0 || !value_now(s, in->sform, in->sa, in->sb, &value)) goto fallback; \
-  apply_operator(o, &mem[cell], value);                                             \
+  cell = operand_cell(mem, s->mem_ptr, in->tform, in->ta, in->tb);                                    \
+  if (cell < 0 || !operand_value(mem, s->mem_ptr, in->sform, in->sa, in->sb, &value)) goto fallback; \
+  apply_cell_operator(o, &mem[cell], value);                                             \
   pos = in->next;                                                                   \
   NEXT_STATEMENT();
 
@@ -324,9 +287,9 @@ op_cond:
 // The same with the forms known: one copy for each shape.
 #define SHAPED(label, o, target_form, source_form)                                \
   label:                                                                          \
-  cell = cell_now(s, target_form, in->ta, in->tb);                                \
-  if (cell < 0 || !value_now(s, source_form, in->sa, in->sb, &value)) goto fallback; \
-  apply_operator(o, &mem[cell], value);                                           \
+  cell = operand_cell(mem, s->mem_ptr, target_form, in->ta, in->tb);                                \
+  if (cell < 0 || !operand_value(mem, s->mem_ptr, source_form, in->sa, in->sb, &value)) goto fallback; \
+  apply_cell_operator(o, &mem[cell], value);                                           \
   pos = in->next;                                                                 \
   NEXT_STATEMENT();
 #define SHAPE_HANDLERS(name, target_form, source_form)         \
@@ -345,16 +308,16 @@ op_cond:
 #undef OPERATE
 
 op_operate_command:
-  cell = cell_now(s, in->tform, in->ta, in->tb);
+  cell = operand_cell(mem, s->mem_ptr, in->tform, in->ta, in->tb);
   if (cell < 0) goto fallback;
   value = run_command(s, in);
   pos = s->pos;
   // The cell is read again: the command may have written it.
-  apply_operator(static_cast<char>(in->oper), &mem[cell], value);
+  apply_cell_operator(static_cast<char>(in->oper), &mem[cell], value);
   NEXT_CHECKED();
 
 op_bare:
-  if (cell_now(s, in->tform, in->ta, in->tb) < 0) goto fallback;
+  if (operand_cell(mem, s->mem_ptr, in->tform, in->ta, in->tb) < 0) goto fallback;
   pos = in->next;
   NEXT_STATEMENT();
 
@@ -395,7 +358,7 @@ op_early_return: {
 }
 
 op_call:
-  if (!value_now(s, in->sform, in->sa, in->sb, &value) || value < 0 || value >= LABEL_COUNT ||
+  if (!operand_value(mem, s->mem_ptr, in->sform, in->sa, in->sb, &value) || value < 0 || value >= LABEL_COUNT ||
       s->depth >= STACK_SIZE) {
     goto fallback;
   }
@@ -410,7 +373,7 @@ op_call_number:
   NEXT_STATEMENT();
 
 op_define:
-  if (!value_now(s, in->sform, in->sa, in->sb, &value) || value < 0 || value >= LABEL_COUNT) {
+  if (!operand_value(mem, s->mem_ptr, in->sform, in->sa, in->sb, &value) || value < 0 || value >= LABEL_COUNT) {
     goto fallback;
   }
   s->labels[value] = in->next;
@@ -418,25 +381,24 @@ op_define:
   NEXT_STATEMENT();
 
 op_pointer_set:
-  cell = cell_now(s, in->tform, in->ta, in->tb);
+  cell = operand_cell(mem, s->mem_ptr, in->tform, in->ta, in->tb);
   if (cell < 0) goto fallback;
   s->mem_ptr = cell;
   pos = in->next;
   NEXT_STATEMENT();
 
 op_pointer_move: {
-  if (!value_now(s, in->sform, in->sa, in->sb, &value)) goto fallback;
-  uint32_t moved = static_cast<uint32_t>(s->mem_ptr);
-  moved = in->oper == '>' ? moved + static_cast<uint32_t>(value) : moved - static_cast<uint32_t>(value);
-  if (in_memory(static_cast<int32_t>(moved)) < 0) goto fallback;
-  s->mem_ptr = static_cast<int32_t>(moved);
+  if (!operand_value(mem, s->mem_ptr, in->sform, in->sa, in->sb, &value)) goto fallback;
+  int32_t moved = in->oper == '>' ? wrap_add(s->mem_ptr, value) : wrap_sub(s->mem_ptr, value);
+  if (cell_in_memory(moved) < 0) goto fallback;
+  s->mem_ptr = moved;
   pos = in->next;
   NEXT_STATEMENT();
 }
 
 op_pointer_step: {
-  int32_t moved = static_cast<int32_t>(static_cast<uint32_t>(s->mem_ptr) + static_cast<uint32_t>(in->sa));
-  if (in_memory(moved) < 0) goto fallback;
+  int32_t moved = wrap_add(s->mem_ptr, in->sa);
+  if (cell_in_memory(moved) < 0) goto fallback;
   s->mem_ptr = moved;
   pos = in->next;
   NEXT_STATEMENT();

@@ -7,20 +7,8 @@
 
 #include <cstdint>
 
+#include "core/operands.h"
 #include "core/state.h"
-
-// How an operand is found at run time. The decoder reads its shape once from
-// the text; the runner works out its cell (and value) from a, b and the
-// present memory and pointer.
-enum OperandForm : uint8_t {
-  FORM_NUMBER,           // the number a
-  FORM_CELL,             // cell a: 'x', 'x12'
-  FORM_INDEXED,          // cell a + the content of cell b: 'x(y3'; may fall outside the memory
-  FORM_POINTER,          // cell mem_ptr: '@'
-  FORM_POINTER_NUMBER,   // cell mem_ptr + a: '@(5'; may fall outside
-  FORM_POINTER_CELL,     // cell mem_ptr + the content of cell a: '@(k'; may fall outside
-  FORM_POINTER_INDEXED,  // cell mem_ptr + the content of cell a + the content of cell b: '@(k(j'
-};
 
 // The instructions, with the fields each one uses. `next` is always where the
 // following statement begins when this one runs through, and `position` in
