@@ -6,15 +6,13 @@
 #include <cmath>
 
 #include "commands/calc.h"
+#include "commands/command_state.h"
 #include "commands/commands.h"
 #include "commands/expr.h"
 #include "core/arith.h"
 #include "core/messages.h"
 #include "core/operands.h"
 #include "platform/platform.h"
-
-uint8_t g_rand_seeded = 0;
-uint32_t g_rand_state = 0;
 
 namespace {
 
@@ -57,12 +55,12 @@ int32_t line_step(InterpState* state, const char* text) {
 }
 
 int32_t random_number() {
-  if (g_rand_seeded == 0) {
-    g_rand_seeded = 1;
-    g_rand_state = static_cast<uint32_t>(sys_time_seconds());
+  if (g_commands.rand_seeded == 0) {
+    g_commands.rand_seeded = 1;
+    g_commands.rand_state = static_cast<uint32_t>(sys_time_seconds());
   }
-  g_rand_state = g_rand_state * 214013u + 2531011u;
-  return static_cast<int32_t>((g_rand_state >> 16) & 32767u);
+  g_commands.rand_state = g_commands.rand_state * 214013u + 2531011u;
+  return static_cast<int32_t>((g_commands.rand_state >> 16) & 32767u);
 }
 
 // The operand in hundredths, the function in double precision, the result

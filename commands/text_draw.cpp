@@ -2,16 +2,15 @@
 // caller's text and a byte count, so nothing is copied or allocated.
 #include "commands/text_draw.h"
 
+#include "commands/command_state.h"
 #include "core/arith.h"
 #include "core/host.h"
 #include "core/state.h"
 #include "platform/platform.h"
 
-int32_t g_scale = 1;
-
 int32_t draw_text_lines(int32_t x, int32_t y, const char* text) {
   if (text == nullptr) return y;
-  int32_t scale = g_scale;
+  int32_t scale = g_commands.scale;
   int32_t screen_x = wrap_mul(x, scale);
   int32_t screen_y = wrap_mul(y, scale);
   int32_t line_step = wrap_mul(18, scale);

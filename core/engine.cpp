@@ -25,7 +25,7 @@ inline int32_t run_command(InterpState* s, const Instr* in) {
   s->pos = in->next;
   int32_t value;
   if (in->sb != NO_COMPILED_EXPRESSION && run_compiled_expression(s, in->sb, &value)) return value;
-  return s->handlers[in->sa](s, g_arg_arena + in->aux);
+  return s->handlers[in->sa](s, g_engine.arg_arena + in->aux);
 }
 
 // While a sub-parse has the current text (never between statements), every
@@ -38,18 +38,6 @@ bool run_reference(InterpState* s, int32_t count) {
 }
 
 }  // namespace
-
-// The text length whose two positions past the end hold OP_PAST_TEXT; -1
-// when none do. The length stays the same while a program runs, so the
-// marks are made once, not at every batch.
-namespace {
-int32_t g_marked_length = -1;
-}  // namespace
-
-void engine_forget() {
-  forget_code();
-  g_marked_length = -1;
-}
 
 // GCC would merge the copies of the dispatch at the end of each instruction
 // into one shared jump, which is no better predicted than a switch.
@@ -106,23 +94,21 @@ bool engine_run(InterpState* s, int32_t count) {
 #define NEXT_STATEMENT()              \
   do {                                \
     if (--left == 0) goto batch_done; \
-    in = &g_code[pos];                \
+    in = &g_engine.code[pos];                \
     goto* DISPATCH_TARGETS[in->op];   \
   } while (0)
 #define NEXT_CHECKED()                                                          \
   do {                                                                          \
     if (--left == 0) goto batch_done;                                           \
     if (static_cast<uint32_t>(pos) >= length || s->error != 0) goto stopped; \
-    in = &g_code[pos];                                                          \
+    in = &g_engine.code[pos];                                                          \
     goto* DISPATCH_TARGETS[in->op];                                             \
   } while (0)
 
   if (static_cast<uint32_t>(pos) >= length || s->error != 0) goto stopped;
-  if (static_cast<int32_t>(length) != g_marked_length) {
-    mark_text_end(static_cast<int32_t>(length));
-    g_marked_length = static_cast<int32_t>(length);
-  }
-  in = &g_code[pos];
+  // The length stays the same while a program runs: the marks are made once.
+  if (static_cast<int32_t>(length) != g_engine.marked_length) mark_text_end(static_cast<int32_t>(length));
+  in = &g_engine.code[pos];
   goto* DISPATCH_TARGETS[in->op];
 
 op_undecoded:
@@ -335,7 +321,7 @@ op_return:
 op_early_return: {
   // The scan's pushes and drops, replayed from its list, once every one of
   // them is known to fit the stack as it stands.
-  const int32_t* list = g_scan_lists + in->aux;
+  const int32_t* list = g_engine.scan_lists + in->aux;
   int32_t entries = list[0], deficit = list[1], rise = list[2], net = list[3];
   int32_t depth = s->depth;
   if (depth < deficit || depth + rise >= STACK_SIZE || (in->scan >= 0 && depth + net <= 0)) {

@@ -10,18 +10,13 @@
 
 #include "commands/commands.h"
 #include "commands/expr.h"
+#include "core/engine.h"
 #include "core/engine_code.h"
 #include "core/operands.h"
 
-Instr g_code[PROGRAM_ROOM];
-char g_arg_arena[ARG_ARENA_SIZE];
-int32_t g_scan_lists[SCAN_LIST_SIZE];
+EngineProgram g_engine;
 
 namespace {
-
-int32_t g_code_end = 0;   // one past the highest position decoded in this run
-int32_t g_arg_used = 0;   // bytes of g_arg_arena in use
-int32_t g_scan_used = 0;  // entries of g_scan_lists in use
 
 // What decoding an operand gives besides the bytes it took.
 constexpr int32_t NO_OPERAND = 0;  // nothing of the form there: the parser fails without a report
@@ -74,12 +69,12 @@ int32_t cached_block_end(InterpState* s, int32_t after) {
 // into the arena, as the step copies it into g_arg_text; *consumed is
 // copy_args's count. The arena offset, or NO_COMMAND_TEXT when it is full.
 int32_t cache_arguments(const InterpState* s, int32_t letter_pos, int32_t* consumed) {
-  if (g_arg_used > ARG_ARENA_SIZE - ARG_TEXT_ROOM) return NO_COMMAND_TEXT;
-  char* text = g_arg_arena + g_arg_used;
+  if (g_engine.arg_used > ARG_ARENA_SIZE - ARG_TEXT_ROOM) return NO_COMMAND_TEXT;
+  char* text = g_engine.arg_arena + g_engine.arg_used;
   *consumed = copy_args(text, s->program + letter_pos + 1, ';');
-  int32_t offset = g_arg_used;
+  int32_t offset = g_engine.arg_used;
   // copy_args never copies a zero byte, so the text ends at its terminator.
-  g_arg_used += static_cast<int32_t>(std::strlen(text)) + 1;
+  g_engine.arg_used += static_cast<int32_t>(std::strlen(text)) + 1;
   return offset;
 }
 
@@ -90,7 +85,7 @@ bool decode_command(const InterpState* s, int32_t letter_pos, Instr* in) {
   int32_t text = cache_arguments(s, letter_pos, &consumed);
   if (text == NO_COMMAND_TEXT) return false;
   int32_t letter = s->program[letter_pos] - 'A';
-  const char* args = g_arg_arena + text;
+  const char* args = g_engine.arg_arena + text;
   in->aux = text;
   in->sa = letter;
   in->sb = NO_COMPILED_EXPRESSION;
@@ -186,10 +181,10 @@ void decode_operation(InterpState* s, int32_t r, const OperandCode& target, Inst
 }
 
 // The early return's scan from the '.' at q: the brackets it passes, as a
-// list in g_scan_lists, and where it ends. False when the list has no room.
+// list in g_engine.scan_lists, and where it ends. False when the list has no room.
 bool decode_early_return(const InterpState* s, int32_t q, Instr* in) {
   const uint8_t* t = reinterpret_cast<const uint8_t*>(s->program);
-  int32_t start = g_scan_used;
+  int32_t start = g_engine.scan_used;
   if (start > SCAN_LIST_SIZE - 4) return false;
   int32_t used = start + 4;
   int32_t net = 0;      // entries pushed minus entries dropped so far
@@ -208,20 +203,20 @@ bool decode_early_return(const InterpState* s, int32_t q, Instr* in) {
       if (b == '[') {
         if (net > rise) rise = net;
         net++;
-        g_scan_lists[used++] = i;
+        g_engine.scan_lists[used++] = i;
       } else {
         net--;
         if (-net > deficit) deficit = -net;
-        g_scan_lists[used++] = -1;
+        g_engine.scan_lists[used++] = -1;
       }
     }
     i++;
   }
-  g_scan_lists[start] = used - start - 4;
-  g_scan_lists[start + 1] = deficit;
-  g_scan_lists[start + 2] = rise;
-  g_scan_lists[start + 3] = net;
-  g_scan_used = used;
+  g_engine.scan_lists[start] = used - start - 4;
+  g_engine.scan_lists[start + 1] = deficit;
+  g_engine.scan_lists[start + 2] = rise;
+  g_engine.scan_lists[start + 3] = net;
+  g_engine.scan_used = used;
   in->op = OP_EARLY_RETURN;
   in->aux = start;
   in->scan = i < s->length ? scan_found(i) : scan_missing(i);
@@ -327,20 +322,22 @@ void decode_statement(InterpState* s, int32_t position) {
   } else {
     decode_at(s, q, &in);
   }
-  g_code[position] = in;
-  if (position >= g_code_end) g_code_end = position + 1;
+  g_engine.code[position] = in;
+  if (position >= g_engine.code_end) g_engine.code_end = position + 1;
 }
 
 void mark_text_end(int32_t length) {
-  g_code[length].op = OP_PAST_TEXT;
-  g_code[length + 1].op = OP_PAST_TEXT;
-  if (length + 2 > g_code_end) g_code_end = length + 2;
+  g_engine.code[length].op = OP_PAST_TEXT;
+  g_engine.code[length + 1].op = OP_PAST_TEXT;
+  if (length + 2 > g_engine.code_end) g_engine.code_end = length + 2;
+  g_engine.marked_length = length;
 }
 
-void forget_code() {
-  std::memset(g_code, 0, sizeof(Instr) * static_cast<size_t>(g_code_end));
-  g_code_end = 0;
-  g_arg_used = 0;
-  g_scan_used = 0;
+void engine_reset() {
+  std::memset(g_engine.code, 0, sizeof(Instr) * static_cast<size_t>(g_engine.code_end));
+  g_engine.code_end = 0;
+  g_engine.arg_used = 0;
+  g_engine.scan_used = 0;
+  g_engine.marked_length = 0;
   forget_compiled_expressions();
 }
