@@ -2,7 +2,7 @@
 // caller's text and a byte count, so nothing is copied or allocated.
 #include "commands/text_draw.h"
 
-#include "core/host.h"
+#include "core/assets.h"
 #include "core/state.h"
 #include "platform/platform.h"
 

@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/host.h"
+#include "core/assets.h"
 #include "core/state.h"
 
 TextTable g_text_table = {nullptr, nullptr, 0};
