@@ -8,7 +8,7 @@
 #include "commands/decimal.h"
 #include "commands/text_draw.h"
 #include "core/arith.h"
-#include "core/host.h"
+#include "core/assets.h"
 #include "core/messages.h"
 #include "core/operands.h"
 #include "platform/platform.h"

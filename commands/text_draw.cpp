@@ -4,7 +4,7 @@
 
 #include "commands/command_state.h"
 #include "core/arith.h"
-#include "core/host.h"
+#include "core/assets.h"
 #include "core/state.h"
 #include "platform/platform.h"
 

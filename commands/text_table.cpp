@@ -12,7 +12,7 @@
 #include <cstring>
 
 #include "commands/command_state.h"
-#include "core/host.h"
+#include "core/assets.h"
 #include "core/state.h"
 
 constexpr int TABLE_PATH_ROOM = MODULE_DIR_ROOM + 32;

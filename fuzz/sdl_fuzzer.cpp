@@ -162,19 +162,6 @@ void write_assets() {
   fuzz_write_file("dt/M1.mp3", cut_mp3, sizeof cut_mp3);
 }
 
-// The sounds' part of the start-up: every numbered sound that exists loads.
-void load_sounds() {
-  for (int n = 0; n < ASSET_COUNT; n++) {
-    char path[MODULE_DIR_ROOM + 32];
-    std::snprintf(path, sizeof path, "%sdt/S%d.ogg", g_module_dir, n);
-    int file = kit_file_open(path);
-    g_sounds[n] = -1;
-    if (file == 0) continue;
-    kit_file_close(file);
-    g_sounds[n] = kit_load_sound(path, 3);
-  }
-}
-
 int count_loaded_images() {
   int count = 0;
   for (int32_t image : g_images) count += image >= 0;
