@@ -10,7 +10,6 @@
 // switch at the top of a loop (see docs/performance.md).
 #include "core/engine.h"
 
-#include "commands/expr.h"
 #include "core/arith.h"
 #include "core/engine_code.h"
 #include "core/operands.h"
@@ -19,13 +18,19 @@
 namespace {
 
 // A command statement's or a command source's value, `pos` standing just
-// past its ';' as the handlers expect. A CC expression runs compiled where it
-// can, else through the handler, which reports what it finds.
+// past its ';' as the handlers expect. The prepared form runs where there is
+// one and the letter's handler is still the one that made it; where it
+// declines, or there is none, the handler runs with the text and reports
+// what it finds.
 inline int32_t run_command(InterpState* s, const Instr* in) {
   s->pos = in->next;
-  int32_t value;
-  if (in->sb != NO_COMPILED_EXPRESSION && run_compiled_expression(s, in->sb, &value)) return value;
-  return s->handlers[in->sa](s, g_engine.arg_arena + in->aux);
+  CommandHandler handler = s->handlers[in->sa];
+  if (in->sb != NOT_PREPARED) {
+    const PreparedCommand* prepared = &g_engine.prepared[in->sb];
+    int32_t value;
+    if (prepared->handler == handler && prepared->run(s, prepared, &value)) return value;
+  }
+  return handler(s, g_engine.arg_arena + in->aux);
 }
 
 // While a sub-parse has the current text (never between statements), every
@@ -68,7 +73,7 @@ bool engine_run(InterpState* s, int32_t count) {
       &&op_##name##_div, &&op_##name##_mod, &&op_##name##_less, &&op_##name##_more,
       SHAPES(SHAPE_TARGETS)
 #undef SHAPE_TARGETS
-      &&op_operate_command, &&op_bare,
+      &&op_operate_command, &&op_store_command, &&op_bare,
       &&op_cond, &&op_close, &&op_open, &&op_end_block, &&op_return, &&op_early_return,
       &&op_call, &&op_call_number, &&op_define, &&op_pointer_set, &&op_pointer_move,
       &&op_pointer_step, &&op_command, &&op_past_text,
@@ -301,6 +306,18 @@ op_operate_command:
   // The cell is read again: the command may have written it.
   apply_cell_operator(static_cast<char>(in->oper), &mem[cell], value);
   NEXT_CHECKED();
+
+// The prepared form does all that the statement does after its operator;
+// where it declines, or the letter has another handler now, the step runs
+// the statement.
+op_store_command: {
+  const PreparedCommand* prepared = &g_engine.prepared[in->sb];
+  if (s->handlers[in->sa] != prepared->handler) goto fallback;
+  s->pos = in->next;
+  if (!prepared->run(s, prepared, &value)) goto fallback;
+  pos = in->next;
+  NEXT_CHECKED();
+}
 
 op_bare:
   if (operand_cell(mem, s->mem_ptr, in->tform, in->ta, in->tb) < 0) goto fallback;
