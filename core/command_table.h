@@ -12,7 +12,9 @@
 // A command that stands as the source of an operator ('x=CC...;') is
 // prepared with the statement's target and operator, and its form may take
 // the store over: it then does the whole statement after the operator, and
-// where it declines the reference step runs the statement.
+// where it declines the reference step runs the statement. Such a form
+// reports nothing and neither reads nor moves the position: it computes,
+// and stores into the target.
 #pragma once
 
 #include <cstdint>
