@@ -9,6 +9,7 @@
 
 #include "core/assets.h"
 #include "core/engine.h"
+#include "core/engine_code.h"
 #include "core/host.h"
 #include "core/step.h"
 #include "platform/platform.h"
@@ -288,6 +289,13 @@ TEST_F(EngineTest, PreparedCommandsDeclineWhereTheirHandlersReport) {
   };
   write_file("dt/t0.dat", "a\nb\n");
   for (const char* program : programs) expect_same(program);
+}
+
+TEST_F(EngineTest, CommandsBeyondAFullPreparedStoreRunThroughTheirHandlers) {
+  // More command statements than the store has entries for, each met twice.
+  std::string body;
+  for (int32_t n = 0; n < PREPARED_COMMAND_COUNT + 500; n++) body += n % 2 == 0 ? "x+CCy+1;" : "y+CH1,1,0,0,x,9;";
+  expect_same("x=1i=0[" + body + "i+1c=ic<2c]");
 }
 
 // A handler that counts its calls and answers 7.
