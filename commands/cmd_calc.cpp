@@ -122,22 +122,13 @@ bool run_random(InterpState*, const PreparedCommand*, int32_t* value) {
   return true;
 }
 
-// CH and CL: prepared when the text holds all their operands.
-bool prepare_list(const char* text, int32_t count, PreparedRun run, PreparedCommand* out) {
-  int32_t end;
-  if (decode_operands(text, out->operands, count, &end) < count) return false;
-  out->count = count;
-  out->run = run;
-  return true;
-}
-
 }  // namespace
 
 bool prepare_calc(const char* args, const CommandTarget* target, PreparedCommand* out) {
   switch (args[0]) {
     case 'C': return compile_expression(args + 1, target, out);
-    case 'H': return prepare_list(args + 1, HIT_OPERANDS, run_hit_test, out);
-    case 'L': return prepare_list(args + 1, LINE_OPERANDS, run_line_step, out);
+    case 'H': return prepare_operands(args + 1, HIT_OPERANDS, run_hit_test, out);
+    case 'L': return prepare_operands(args + 1, LINE_OPERANDS, run_line_step, out);
     case 'R':
       out->run = run_random;
       return true;

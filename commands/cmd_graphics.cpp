@@ -316,23 +316,6 @@ bool run_image(InterpState* state, const PreparedCommand* prepared, int32_t* val
   return true;
 }
 
-// The one operand of GA, GD, GM and GW, as read_one reads it.
-bool prepare_one(const char* text, PreparedRun run, PreparedCommand* out) {
-  if (decode_read(read_operand<DecodeReading>, text, 0, &out->operands[0]) <= 0) return false;
-  out->count = 1;
-  out->run = run;
-  return true;
-}
-
-// A list of exactly `count` operands where the handler reads up to that many.
-bool prepare_list(const char* text, int32_t count, PreparedRun run, PreparedCommand* out) {
-  int32_t end;
-  if (decode_operands(text, out->operands, count, &end) < count) return false;
-  out->count = count;
-  out->run = run;
-  return true;
-}
-
 bool prepare_text_form(const char* text, PreparedCommand* out) {
   int32_t end;
   if (decode_operands(text, out->operands, 2, &end) < 2) return false;
@@ -364,21 +347,21 @@ bool prepare_image(const char* text, PreparedCommand* out) {
 
 bool prepare_graphics(const char* args, const CommandTarget*, PreparedCommand* out) {
   switch (args[0]) {
-    case 'A': return prepare_one(args + 1, run_opacity, out);
+    case 'A': return prepare_operand(args + 1, run_opacity, out);
     case 'B': out->run = run_box; return true;
     case 'C':
       if (args[1] == 0) {
         out->run = run_fill;
         return true;
       }
-      return prepare_list(args + 1, 3, run_fill, out);
-    case 'D': return prepare_one(args + 1, run_check, out);
+      return prepare_operands(args + 1, 3, run_fill, out);
+    case 'D': return prepare_operand(args + 1, run_check, out);
     case 'F': out->run = run_flip; return true;
-    case 'M': return prepare_one(args + 1, run_scale, out);
+    case 'M': return prepare_operand(args + 1, run_scale, out);
     case 'P': out->run = run_pixel; return true;
-    case 'S': return prepare_list(args + 1, 2, run_screen_size, out);
+    case 'S': return prepare_operands(args + 1, 2, run_screen_size, out);
     case 'T': return prepare_text_form(args + 1, out);
-    case 'W': return prepare_one(args + 1, run_wait, out);
+    case 'W': return prepare_operand(args + 1, run_wait, out);
     default: return prepare_image(args, out);
   }
 }

@@ -173,12 +173,10 @@ bool prepare_text(const char* args, const CommandTarget*, PreparedCommand* out) 
   }
   if (letter != 'B' || rest[0] == 0) return false;
   char form = rest[0];
-  if (form == 'G') {
-    if (decode_operands(rest + 1, operands, 2, &end) < 2) return false;
-    return kept(2, run_draw_buffer, out);
+  switch (form) {
+    case 'G': return prepare_operands(rest + 1, 2, run_draw_buffer, out);
+    case 'I': return prepare_operand(rest + 1, run_insert_number, out);
+    case 'S': return prepare_operand(rest + 1, run_insert_line, out);
+    default: return false;  // reported, after the operand is read
   }
-  if (decode_read(read_operand<DecodeReading>, rest + 1, 0, &operands[0]) <= 0) return false;
-  if (form == 'I') return kept(1, run_insert_number, out);
-  if (form == 'S') return kept(1, run_insert_line, out);
-  return false;
 }

@@ -61,6 +61,24 @@ CommandPreparer command_preparer(CommandHandler handler);
 // and the text is then not prepared. Only preparers ask for room.
 void* take_prepared_room(int32_t bytes);
 
+// The usual preparations: one operand as parse_operand_in reads it, or a
+// list of exactly count operands where the handler reads up to that many
+// with parse_operands, kept in *out with the form's run. False where the
+// text holds fewer, or reading it reports whatever the memory holds.
+inline bool prepare_operand(const char* text, PreparedRun run, PreparedCommand* out) {
+  if (decode_read(read_operand<DecodeReading>, text, 0, &out->operands[0]) <= 0) return false;
+  out->count = 1;
+  out->run = run;
+  return true;
+}
+inline bool prepare_operands(const char* text, int32_t count, PreparedRun run, PreparedCommand* out) {
+  int32_t end;
+  if (decode_operands(text, out->operands, count, &end) < count) return false;
+  out->count = count;
+  out->run = run;
+  return true;
+}
+
 // The values of the operands kept with the present memory and pointer, as
 // the handler's reading would give them; false where one's cell lies
 // outside the memory, where that reading reports.

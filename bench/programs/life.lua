@@ -1,4 +1,4 @@
--- Conway's life on a 40 x 40 grid for 300 generations, in one table of
+-- Conway's life on a 40 x 40 grid for 1,000 generations, in one table of
 -- cells walked by a pointer as the language's memory is: the grid in cells
 -- 0 to 1763 as 42 rows of 42 cells, the outer ones always dead, the next
 -- generation 2,000 cells on and then copied back. A checksum of the last
@@ -6,7 +6,7 @@
 local mem = {}
 for i = 0, 3999 do mem[i] = 0 end
 local k0, k1, k2, k3, k4, k5, k6, k7 = -43, -42, -41, -1, 1, 41, 42, 43
-local m, s = 300, 1
+local m, s = 1000, 1
 local p = 43
 local r = 0
 repeat

@@ -1,4 +1,4 @@
--- 200 sprites for 2,000 frames, as a small game moves them: every frame each
+-- 200 sprites for 3,000 frames, as a small game moves them: every frame each
 -- sprite takes a step of its velocity and bounces off the walls of a
 -- 640 x 480 screen, is tested against the player's box and against the next
 -- sprite, and is drawn (an image that is not there: nothing is drawn). The
@@ -12,7 +12,7 @@ local function hit(px, py, rx, ry, rw, rh)
   if rx <= px and px < rx + rw and ry <= py and py < ry + rh then return 1 end
   return 0
 end
-local n, m = 200, 2000
+local n, m = 200, 3000
 local a, b, u, v = {}, {}, {}, {}
 local i = 0
 repeat
