@@ -57,10 +57,11 @@ enum Place : uint8_t {
 // of the result into the target with one of the statement's operators, by
 // the target's form; or the end, giving the result.
 enum TargetKind : uint8_t { TARGET_CELL, TARGET_INDEXED, TARGET_OTHER, TARGET_KIND_COUNT };
+constexpr char STORE_OPERATOR_BYTES[] = "=+-*/%<>";
 constexpr int32_t OPERATOR_COUNT = TOKEN_OR - TOKEN_PRODUCT + 1;
 constexpr int32_t FIRST_LOAD = OPERATOR_COUNT * PLACE_COUNT * PLACE_COUNT;
 constexpr int32_t FIRST_STORE = FIRST_LOAD + (FORM_POINTER_INDEXED - FORM_INDEXED + 1);
-constexpr int32_t CODE_RETURN = FIRST_STORE + 8 * TARGET_KIND_COUNT;
+constexpr int32_t CODE_RETURN = FIRST_STORE + (sizeof STORE_OPERATOR_BYTES - 1) * TARGET_KIND_COUNT;
 static_assert(CODE_RETURN < 256, "a step's code is one byte");
 
 constexpr uint8_t operator_code(int32_t kind, uint8_t left, uint8_t right) {
@@ -71,7 +72,6 @@ constexpr uint8_t load_code(uint8_t form) { return static_cast<uint8_t>(FIRST_LO
 constexpr uint8_t store_code(int32_t oper_index, uint8_t kind) {
   return static_cast<uint8_t>(FIRST_STORE + oper_index * TARGET_KIND_COUNT + kind);
 }
-constexpr char STORE_OPERATOR_BYTES[] = "=+-*/%<>";
 
 // One step of a compiled expression.
 struct Step {
@@ -113,7 +113,8 @@ Step g_steps[MAX_TOKENS + MAX_EXPRESSION_STEPS + 2];
 
 // Records each operand; the slot's value is the operand's register. Reads
 // have no side effects and the memory does not change during an evaluation,
-// so an operand written twice is read once.
+// so an operand written twice is one register of the reduction, and the
+// steps over it are found alike.
 struct ClassifyOperand {
   int32_t count = 0;
   bool operator()(const char* t, int32_t* value, int32_t* width) {

@@ -309,8 +309,8 @@ op_operate_command:
 
 // The prepared form does all that the statement does after its operator;
 // where it declines, or the letter has another handler now, the step runs
-// the statement.
-// Such a form reports nothing and reads no position (command_table.h).
+// the statement. Such a form reports nothing and reads no position
+// (command_table.h), so neither needs a test afterwards.
 op_store_command: {
   const PreparedCommand* prepared = &g_engine.prepared[in->sb];
   if (s->handlers[in->sa] != prepared->handler || !prepared->run(s, prepared, &value)) goto fallback;

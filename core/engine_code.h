@@ -2,7 +2,8 @@
 // the runner (engine.cpp) reads. One instruction per byte of program text, in
 // static storage of which only the used part is ever touched; only positions
 // at which statements begin are filled. Argument texts of commands and the
-// bracket lists of early returns live in two fixed arenas beside it.
+// bracket lists of early returns live in two fixed arenas beside it, and the
+// commands' prepared forms in a store of their own.
 #pragma once
 
 #include <cstdint>

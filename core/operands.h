@@ -4,9 +4,9 @@
 // it), and how each finds its cell with the present memory and pointer
 // (operand_cell). Everything that reads operands goes through these: the
 // step and the commands read them each time they run (the parse_ functions,
-// which show what a malformed operand reports), while the engine's decoder
-// and the expression compiler read them once and resolve their cells when
-// they run. The readers look at single bytes and stop at the zero byte that
+// which show what a malformed operand reports), while the engine's decoder,
+// the commands' preparers and the expression compiler read them once and
+// resolve their cells when they run. The readers look at single bytes and stop at the zero byte that
 // ends every text; they never look at `length`.
 #pragma once
 
