@@ -175,6 +175,7 @@ int sdl_wrap_box_text(const char* text, char* out, int room, int max_width, BoxT
         if (width_of(text + start, next - start, context) > max_width) break;
         cut = next;
       }
+      if (cut >= line_end) break;  // one character is left: it stands alone
       // Break at the blank that follows it or at the last blank within it;
       // the blank becomes the line break. Else break between characters.
       int blank = cut;
