@@ -53,11 +53,13 @@ static_assert(std::atomic<int>::is_always_lock_free && std::atomic<pid_t>::is_al
 static StopWatch g_private_watch;                  // when no shared page can be had
 static StopWatch* g_watch = &g_private_watch;
 
-// Maps the watch into a page that forked processes share with us. Called
-// before the first box and at kit_init, so the flag never moves once a
-// handler may set it.
+// Maps the watch into a page that forked processes share with us, at the
+// first call: at kit_init or before a box before it, so the flag never moves
+// once a handler may set it.
 static void share_watch() {
-  if (g_watch != &g_private_watch) return;
+  static bool has_tried = false;
+  if (has_tried) return;
+  has_tried = true;
   void* page = mmap(nullptr, sizeof(StopWatch), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS,
                     -1, 0);
   if (page == MAP_FAILED) return;
@@ -198,6 +200,12 @@ int sdl_wrap_box_text(const char* text, char* out, int room, int max_width, BoxT
   return length;
 }
 
+// A message is at most about a thousand bytes; a longer text is cut at
+// BOX_TEXT_ROOM rather than overrun the room. A CP932 byte becomes at most 3
+// UTF-8 bytes.
+constexpr int BOX_TEXT_ROOM = 2048;
+constexpr int BOX_UTF8_ROOM = BOX_TEXT_ROOM * 3 + 1;
+
 // The font that SDL's X box draws with: the same font set, made in the
 // locale that the box's process sets (the one of the environment). Made at
 // the first shown box and kept for the run, on a connection of its own.
@@ -290,7 +298,7 @@ static int widest_box(SDL_Window* owner) {
 // the text itself when it cannot be measured.
 static const char* fitted_box_text(const char* text, SDL_Window* owner) {
   // A break inserted between characters adds a byte: at most one per byte.
-  static char wrapped[2 * (3 * 2048 + 1)];
+  static char wrapped[2 * BOX_UTF8_ROOM];
   EnvironmentCtype ctype;
   if (!open_box_font()) return text;
   int widest = widest_box(owner);
@@ -372,12 +380,10 @@ int sys_message_box(KitWindow owner, const char* text, const char* caption, int 
   g_kit.is_headless = is_headless_driver(*driver != '\0' ? driver : nullptr);
   if (g_kit.is_headless) return print_box(text, buttons);
 
-  // A message is at most about a thousand bytes; a longer text is cut at
-  // the room rather than overrun it. A CP932 byte becomes at most 3 UTF-8 bytes.
-  constexpr int TEXT_ROOM = 2048, CAPTION_ROOM = 256;
-  static char text_utf8[TEXT_ROOM * 3 + 1];
+  constexpr int CAPTION_ROOM = 256;
+  static char text_utf8[BOX_UTF8_ROOM];
   static char caption_utf8[CAPTION_ROOM * 3 + 1];
-  int text_length = static_cast<int>(strnlen(text, TEXT_ROOM));
+  int text_length = static_cast<int>(strnlen(text, BOX_TEXT_ROOM));
   sdl_sjis_to_utf8(text, text_length, text_utf8, sizeof text_utf8);
   int caption_length = static_cast<int>(strnlen(caption, CAPTION_ROOM));
   sdl_sjis_to_utf8(caption, caption_length, caption_utf8, sizeof caption_utf8);
