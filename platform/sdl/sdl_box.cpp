@@ -352,8 +352,16 @@ static void write_whole(const char* data, size_t size) {
 // A box nobody can see: its exact bytes go to standard output, one line each,
 // so that scripts and tests read what a person would have read.
 static int print_box(const char* text, int buttons) {
-  write_whole(text, std::strlen(text));
-  write_whole("\n", 1);
+  static char line[BOX_TEXT_ROOM + 1];  // one write for the common line
+  size_t length = std::strlen(text);
+  if (length < sizeof line) {
+    std::memcpy(line, text, length);
+    line[length] = '\n';
+    write_whole(line, length + 1);
+  } else {
+    write_whole(text, length);
+    write_whole("\n", 1);
+  }
   return buttons == BOX_YES_NO ? ANSWER_NO : ANSWER_OK;
 }
 
