@@ -1,7 +1,8 @@
 // What the units of the SDL2 backend share: the window, the renderer and the
 // back buffer texture, the pumping of events, the blending in force, the
-// Shift-JIS conversion, the stop signals, and the audio unit's start and end. Nothing outside
-// platform/sdl (and the backend's own tests) includes this header.
+// Shift-JIS conversion, the stop signals, and the audio unit's start and end.
+// Nothing outside platform/sdl (and the backend's own tests) includes this
+// header.
 #pragma once
 
 #include <SDL.h>

@@ -20,6 +20,7 @@ kill_during_box() {
   kill -s "$signal" "$qorvel_pid"
   expect_end_within_a_second "SIG$signal"
   [ "$status" -eq "$expected" ] || fail "qorvel's status after SIG$signal is $status, not $expected"
+  [ ! -s "$work/stdout.txt" ] || fail "the shown box was printed too: $(cat "$work/stdout.txt")"
   for _ in $(seq 20); do
     have_ended $children && [ -z "$(box_windows "$caption")" ] && return 0
     sleep 0.05
