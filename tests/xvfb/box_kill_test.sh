@@ -10,12 +10,14 @@ source "$(dirname "$0")/lib/common.sh"
 
 printf 'D"up"; [ c=1 c]' > "$work/box.txt"
 
+has_box_process() { [ -n "$(qorvel_children)" ]; }
+
 # Ends qorvel with signal $1 while its box captioned $2 is up, and expects
 # the status $3, and the box and its process gone within a second.
 kill_during_box() {
   local signal=$1 caption=$2 expected=$3 children
   wait_for_box "$caption"
-  wait_until "the box's process" qorvel_children
+  wait_until "the box's process" has_box_process
   children=$(qorvel_children)
   kill -s "$signal" "$qorvel_pid"
   expect_end_within_a_second "SIG$signal"

@@ -192,7 +192,7 @@ expect_end_within_a_second() {
   done
   kill -0 "$qorvel_pid" 2> /dev/null && fail "qorvel still runs a second after $1"
   status=0
-  wait "$qorvel_pid" || status=$?
+  wait "$qorvel_pid" 2> /dev/null || status=$?  # without the shell's "Killed" line
   qorvel_pid=""
 }
 
