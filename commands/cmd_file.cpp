@@ -11,7 +11,7 @@
 
 #include "commands/commands.h"
 #include "commands/data_file.h"
-#include "core/host.h"
+#include "core/assets.h"
 #include "core/messages.h"
 #include "core/operands.h"
 #include "platform/platform.h"

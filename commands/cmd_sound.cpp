@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "commands/commands.h"
-#include "core/host.h"
+#include "core/assets.h"
 #include "core/messages.h"
 #include "core/operands.h"
 #include "platform/platform.h"

@@ -6,55 +6,17 @@
 #include <cstdio>
 #include <cstring>
 
+#include "commands/command_state.h"
 #include "commands/commands.h"
 #include "core/loader.h"
 #include "core/messages.h"
 #include "core/engine.h"
 #include "platform/platform.h"
 
-char g_module_dir[MODULE_DIR_ROOM];
-int32_t g_images[ASSET_COUNT];
-int32_t g_sounds[ASSET_COUNT];
-int32_t g_font = 0;
 InterpState* g_state = nullptr;
 const char* const g_default_program = "Tolvane.txt";
 
 static const char* const WINDOW_CAPTION = "Qorvel(Tolvane) Language";
-constexpr int ASSET_PATH_ROOM = 260;
-
-// Loads each numbered asset whose file exists; the existence test goes
-// through the kit's file open, as the loads themselves do.
-static int32_t load_if_present(const char* path, bool is_sound) {
-  int file = kit_file_open(path);
-  if (file == 0) return -1;
-  kit_file_close(file);
-  return is_sound ? kit_load_sound(path, 3) : kit_load_image(path);
-}
-
-void load_images() {
-  char path[ASSET_PATH_ROOM];
-  for (int n = 0; n < ASSET_COUNT; n++) {
-    std::snprintf(path, sizeof path, "dt/G%d.png", n);
-    g_images[n] = load_if_present(path, false);
-  }
-}
-
-static void load_sounds() {
-  char path[ASSET_PATH_ROOM];
-  for (int n = 0; n < ASSET_COUNT; n++) {
-    // A folder too long for the room would cut the path: such a sound is
-    // treated as missing rather than loaded from a wrong place.
-    int written = std::snprintf(path, sizeof path, "%sdt/S%d.ogg", g_module_dir, n);
-    g_sounds[n] = (written < 0 || written >= static_cast<int>(sizeof path))
-                      ? -1
-                      : load_if_present(path, true);
-  }
-}
-
-void create_text_font() {
-  if (g_font != 0) kit_delete_font(g_font);
-  g_font = kit_create_font(nullptr, 16, 8);
-}
 
 void install_commands(InterpState* state) {
   state->handlers['C' - 'A'] = cmd_calc;
@@ -66,27 +28,18 @@ void install_commands(InterpState* state) {
   state->handlers['T' - 'A'] = cmd_text;
 }
 
+void reset_run_state() {
+  reset_commands();
+  engine_reset();
+}
+
 RunEnd run_statements(InterpState* state) {
   // Statements run through the engine in batches of 101; the messages are
-  // pumped after each whole batch, so after every 101st statement. Nothing
-  // decoded for an earlier program may serve this one.
-  engine_forget();
+  // pumped after each whole batch, so after every 101st statement.
   while (engine_run(state, PUMP_COUNT_LIMIT + 1)) {
     if (kit_process_messages() != 0) return RunEnd::WindowClosed;
   }
   return RunEnd::Stopped;
-}
-
-// The folder of the running executable with its trailing separator; a folder
-// that does not fit the room leaves it empty (the current directory).
-static void find_module_dir() {
-  char path[4096];
-  g_module_dir[0] = 0;
-  if (sys_module_path(path, sizeof path) <= 0) return;
-  int32_t n = split_folder_and_name(path);
-  if (n >= MODULE_DIR_ROOM) return;
-  std::memcpy(g_module_dir, path, static_cast<size_t>(n));
-  g_module_dir[n] = 0;
 }
 
 // Windowed when "debug.ini" lies in the system's own folder, else as asked.
@@ -121,6 +74,7 @@ static void release_font_and_end() {
 
 int32_t host_main(const char* command_line) {
   const char* program_path = command_line[0] != 0 ? command_line : g_default_program;
+  reset_run_state();
   kit_use_direct_input(false);
   kit_enable_log_file(false);
   kit_set_window_caption(WINDOW_CAPTION);
@@ -150,5 +104,8 @@ int32_t host_main(const char* command_line) {
   }
   // After a failed load or a closed window the state is left to the process's end.
   release_font_and_end();
+  // What the commands hold goes as the process ends: the data file's cells
+  // are written out, the text table and the string buffer are freed.
+  reset_commands();
   return 0;
 }

@@ -1,20 +1,15 @@
-// Start-up, asset preloading, the main loop and teardown. Owns the globals
-// that the commands reach: the system's own folder, the preloaded image and
-// sound handles, the text font and the one interpreter state.
+// Start-up, the main loop and teardown. Owns the one interpreter state; the
+// assets that start-up preloads (the system's own folder, the image and sound
+// handles, the text font) are core/assets.h's, included here for its callers.
 #pragma once
 
 #include <cstdint>
 
+#include "core/assets.h"
 #include "core/state.h"
 
-constexpr int MODULE_DIR_ROOM = 260;   // 259 characters and a zero byte
-constexpr int ASSET_COUNT = 1000;
 constexpr int PUMP_COUNT_LIMIT = 100;  // messages are pumped after every 101st statement
 
-extern char g_module_dir[MODULE_DIR_ROOM];
-extern int32_t g_images[ASSET_COUNT];  // -1 where "dt/G%d.png" is missing or failed
-extern int32_t g_sounds[ASSET_COUNT];  // -1 where "<module dir>dt/S%d.ogg" is missing or failed
-extern int32_t g_font;                 // 0 = none
 extern InterpState* g_state;
 extern const char* const g_default_program;
 
@@ -22,14 +17,17 @@ extern const char* const g_default_program;
 // program). Returns the exit code: -1 when the kit cannot start, else 0.
 int32_t host_main(const char* command_line);
 
-void load_images();
-void create_text_font();
-
 // Puts the seven commands into the state's command table.
 void install_commands(InterpState* state);
+
+// The run state back to its start: the commands' (reset_commands) and the
+// engine's per-program data (engine_reset). Start-up calls it before anything
+// else; tests and fuzzers call it between runs.
+void reset_run_state();
 
 // How the statement loop ended.
 enum class RunEnd { Stopped, WindowClosed };
 // The main loop: steps while the text lasts, the error flag is clear and the
 // step asks to go on, pumping window messages after every 101st statement.
+// It runs the program loaded since the last reset_run_state.
 RunEnd run_statements(InterpState* state);

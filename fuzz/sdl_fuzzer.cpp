@@ -35,7 +35,7 @@
 #include <vector>
 
 #include "commands/commands.h"
-#include "commands/graphics.h"
+#include "commands/command_state.h"
 #include "core/host.h"
 #include "core/state.h"
 #include "fuzz/fuzz_support.h"
@@ -162,19 +162,6 @@ void write_assets() {
   fuzz_write_file("dt/M1.mp3", cut_mp3, sizeof cut_mp3);
 }
 
-// The sounds' part of the start-up: every numbered sound that exists loads.
-void load_sounds() {
-  for (int n = 0; n < ASSET_COUNT; n++) {
-    char path[MODULE_DIR_ROOM + 32];
-    std::snprintf(path, sizeof path, "%sdt/S%d.ogg", g_module_dir, n);
-    int file = kit_file_open(path);
-    g_sounds[n] = -1;
-    if (file == 0) continue;
-    kit_file_close(file);
-    g_sounds[n] = kit_load_sound(path, 3);
-  }
-}
-
 int count_loaded_images() {
   int count = 0;
   for (int32_t image : g_images) count += image >= 0;
@@ -208,7 +195,7 @@ void reset_backend(const FuzzOptions& options) {
 // loaded and a text font in place.
 void check_backend() {
   if (SDL_GetRenderTarget(g_kit.renderer) != g_kit.back_buffer) std::abort();
-  if (g_kit.width != g_screen_width || g_kit.height != g_screen_height) std::abort();
+  if (g_kit.width != g_commands.screen_width || g_kit.height != g_commands.screen_height) std::abort();
   if (count_loaded_images() != g_loaded_images) std::abort();
   if (g_font <= 0) std::abort();
 }
@@ -225,7 +212,7 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
   close(null);
 
   fuzz_setup_folder();
-  fuzz_reset_commands();
+  fuzz_reset_run();
   write_assets();
   for (int k = 0; k < FUZZ_KEY_COUNT; k++) {
     g_key_places[k] = sdl_scancode_of(FUZZ_KEY_CODES[k]);
@@ -262,7 +249,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzOptions options;
   size_t program = fuzz_split_input(data, size, SDL_MAX_PUMPS, &options);
   if (program > MAX_PROGRAM_SIZE + 1) return 0;
-  fuzz_reset_commands();
+  fuzz_reset_run();
   reset_backend(options);
   g_pump_limit = options.pumps;
   g_pumps = 0;
@@ -273,6 +260,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // What the run drew without a flip waits in SDL's queue; it goes now, so
   // that no input inherits another's drawing.
   SDL_RenderFlush(g_kit.renderer);
-  fuzz_release_commands();
+  reset_commands();
   return 0;
 }
