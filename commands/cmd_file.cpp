@@ -1,9 +1,11 @@
 // Command letter F: 'F' n opens data file n (0..99), created empty or
 // emptied; 'FW' n writes n cells from the memory pointer on, 'FR' n reads n
 // cells there, 'FS' n moves the file position by n cells, 'FC' closes.
-// Every form gives 0.
+// Every form gives 0. Each write is in the file (in the system's cache of
+// it) when its command ends, so that a kill or a crash later in the run keeps it.
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 
@@ -12,6 +14,7 @@
 #include "core/assets.h"
 #include "core/messages.h"
 #include "core/operands.h"
+#include "platform/platform.h"
 
 FILE* g_data_file = nullptr;
 
@@ -20,21 +23,40 @@ constexpr uint32_t LAST_TRANSFER_CELL = MEM_CELLS - 1;  // mem_ptr + n may reach
 constexpr int CELL_BYTES = 4;
 constexpr int DATA_PATH_ROOM = MODULE_DIR_ROOM + 32;
 
-// The direction of the last transfer on the open file. The C library wants a
-// positioning call between a write and a following read (and the other way
-// round) on one stream; the transfers insert one only where the direction
-// changes, so runs of writes stay buffered.
-enum class Transfer { None, Read, Write };
-static Transfer g_last_transfer = Transfer::None;
+enum class Transfer { Read, Write };
+
+// The C library wants a positioning call between a read and a following write
+// on one stream. A write followed by a read needs none, since every write is
+// flushed; runs of reads stay buffered.
+static bool g_is_after_read = false;
+
+// The open file's path, for the line that tells a failed write or move, and
+// whether that line has been written since the file was opened: one line per
+// opening, however many writes fail after the first (a full disk fails them all).
+static char g_data_path[DATA_PATH_ROOM];
+static bool g_has_told_failure = false;
 
 // Bytes of one transfer: at most MEM_CELLS - 1 cells pass at a time, so this
 // fixed room serves every transfer without allocating.
 static unsigned char g_cell_bytes[MEM_CELLS * CELL_BYTES];
 
+// The language has no message for a failed write or move: the program goes
+// on with the same values, and only standard error tells that its file is not
+// what it wrote. reason is an errno value, never 0.
+static void tell_failure(int reason) {
+  if (g_has_told_failure) return;
+  g_has_told_failure = true;
+  sys_report_file_failure(g_data_path, reason);
+}
+
+static int failure_reason() { return errno != 0 ? errno : EIO; }
+
 void close_data_file() {
-  if (g_data_file != nullptr) std::fclose(g_data_file);
+  // Nothing is left in the buffer; a failure here is a write that a network
+  // file system had put off until the close.
+  if (g_data_file != nullptr && std::fclose(g_data_file) != 0) tell_failure(failure_reason());
   g_data_file = nullptr;
-  g_last_transfer = Transfer::None;
+  g_is_after_read = false;
 }
 
 static void open_data_file(InterpState* state, int32_t n) {
@@ -44,11 +66,11 @@ static void open_data_file(InterpState* state, int32_t n) {
     return;
   }
   close_data_file();
-  char path[DATA_PATH_ROOM];
-  int written = std::snprintf(path, sizeof path, "%sdt/file%d.dat", g_module_dir, n);
+  g_has_told_failure = false;
+  int written = std::snprintf(g_data_path, sizeof g_data_path, "%sdt/file%d.dat", g_module_dir, n);
   // A cut path would name some other file; it counts as one that cannot be opened.
-  if (written > 0 && written < static_cast<int>(sizeof path)) {
-    g_data_file = std::fopen(path, "w+b");
+  if (written > 0 && written < static_cast<int>(sizeof g_data_path)) {
+    g_data_file = std::fopen(g_data_path, "w+b");
   }
   // A data file is a regular file: reading a named pipe (which this open
   // does not refuse) would wait for ever, and a device is no place for cells.
@@ -63,16 +85,8 @@ static void open_data_file(InterpState* state, int32_t n) {
   }
 }
 
-// Switches the stream's direction where the last transfer went the other way.
-static void turn_to(Transfer direction) {
-  if (g_last_transfer != Transfer::None && g_last_transfer != direction) {
-    std::fseek(g_data_file, 0, SEEK_CUR);
-  }
-  g_last_transfer = direction;
-}
-
 static void read_cells(InterpState* state, int32_t count) {
-  turn_to(Transfer::Read);
+  g_is_after_read = true;
   size_t bytes = std::fread(g_cell_bytes, 1, static_cast<size_t>(count) * CELL_BYTES, g_data_file);
   // Only whole cells reach the memory; a short read leaves the rest as it was.
   int32_t* cell = state->mem + state->mem_ptr;
@@ -84,8 +98,11 @@ static void read_cells(InterpState* state, int32_t count) {
   }
 }
 
+// One write call per command however many cells it moves, so a loop of small
+// writes costs one system call each and a large one no more than before.
 static void write_cells(InterpState* state, int32_t count) {
-  turn_to(Transfer::Write);
+  if (g_is_after_read) std::fseek(g_data_file, 0, SEEK_CUR);
+  g_is_after_read = false;
   const int32_t* cell = state->mem + state->mem_ptr;
   for (int32_t i = 0; i < count; i++) {
     uint32_t value = static_cast<uint32_t>(cell[i]);
@@ -95,7 +112,12 @@ static void write_cells(InterpState* state, int32_t count) {
     b[2] = static_cast<unsigned char>(value >> 16);
     b[3] = static_cast<unsigned char>(value >> 24);
   }
-  std::fwrite(g_cell_bytes, CELL_BYTES, static_cast<size_t>(count), g_data_file);
+  // A failed write leaves the position after the bytes that did reach the file.
+  bool is_whole = std::fwrite(g_cell_bytes, CELL_BYTES, static_cast<size_t>(count),
+                              g_data_file) == static_cast<size_t>(count);
+  int reason = is_whole ? 0 : failure_reason();
+  if (std::fflush(g_data_file) != 0 && reason == 0) reason = failure_reason();
+  if (reason != 0) tell_failure(reason);
 }
 
 // 'FR' and 'FW': refused when mem_ptr + n, taken without sign, passes 25999.
@@ -121,14 +143,19 @@ static void transfer(InterpState* state, int32_t n, Transfer direction) {
 }
 
 // 'FS': n cells from the current position; the byte offset wraps in 32 bits.
-// A move to before the start fails unreported and leaves the position as it was.
+// A failed move leaves the position as it was. A move to before the start
+// fails by the language's own rule and is not told; any other failure is.
 static void seek_cells(int32_t n) {
   if (g_data_file == nullptr) return;
   int32_t offset = static_cast<int32_t>(static_cast<uint32_t>(n) * CELL_BYTES);
-  // Written cells reach the disk here even when the move itself fails.
-  if (g_last_transfer == Transfer::Write) std::fflush(g_data_file);
-  std::fseek(g_data_file, offset, SEEK_CUR);
-  g_last_transfer = Transfer::None;
+  g_is_after_read = false;
+  if (std::fseek(g_data_file, offset, SEEK_CUR) == 0) return;
+  int reason = failure_reason();
+  long position = std::ftell(g_data_file);
+  if (offset < 0 && position >= 0 && position < -static_cast<long>(offset)) return;
+  // Past the largest file the file system takes, the system says only
+  // "Invalid argument"; what it means for the program is a file too large.
+  tell_failure(reason == EINVAL ? EFBIG : reason);
 }
 
 int32_t cmd_file(InterpState* state, const char* args) {

@@ -394,8 +394,8 @@ int64_t sys_write_file(int handle, const void* data, int64_t size) {
   return posix_write_file(handle, data, size);
 }
 void sys_close_file(int handle) { posix_close_file(handle); }
-void sys_report_file_failure(const char* path) {
-  std::fprintf(stderr, "qorvel: cannot write %s: %s\n", path, posix_file_failure());
+void sys_report_file_failure(const char* path, int reason) {
+  std::fprintf(stderr, "qorvel: cannot write %s: %s\n", path, posix_file_failure(reason));
 }
 int sys_module_path(char* buffer, int room) { return posix_module_path(buffer, room); }
 int sys_path_as_box_text(const char* path, char* out, int room) {
