@@ -9,32 +9,23 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "commands/command_state.h"
 #include "commands/commands.h"
 #include "commands/data_file.h"
+#include "core/arith.h"
 #include "core/assets.h"
 #include "core/messages.h"
 #include "core/operands.h"
 #include "platform/platform.h"
 
-FILE* g_data_file = nullptr;
-
 constexpr int32_t FILE_COUNT = 100;
 constexpr uint32_t LAST_TRANSFER_CELL = MEM_CELLS - 1;  // mem_ptr + n may reach this, no further
 constexpr int CELL_BYTES = 4;
-constexpr int DATA_PATH_ROOM = MODULE_DIR_ROOM + 32;
 
 enum class Transfer { Read, Write };
 
-// The C library wants a positioning call between a read and a following write
-// on one stream. A write followed by a read needs none, since every write is
-// flushed; runs of reads stay buffered.
-static bool g_is_after_read = false;
-
-// The open file's path, for the line that tells a failed write or move, and
-// whether that line has been written since the file was opened: one line per
-// opening, however many writes fail after the first (a full disk fails them all).
-static char g_data_path[DATA_PATH_ROOM];
-static bool g_has_told_failure = false;
+// The run's one data file.
+static DataFile& data() { return g_commands.data_file; }
 
 // Bytes of one transfer: at most MEM_CELLS - 1 cells pass at a time, so this
 // fixed room serves every transfer without allocating.
@@ -44,9 +35,11 @@ static unsigned char g_cell_bytes[MEM_CELLS * CELL_BYTES];
 // on with the same values, and only standard error tells that its file is not
 // what it wrote. reason is an errno value, never 0.
 static void tell_failure(int reason) {
-  if (g_has_told_failure) return;
-  g_has_told_failure = true;
-  sys_report_file_failure(g_data_path, reason);
+  // One line per opening, however many writes fail after the first (a full
+  // disk fails them all).
+  if (data().has_told_failure) return;
+  data().has_told_failure = true;
+  sys_report_file_failure(data().path, reason);
 }
 
 static int failure_reason() { return errno != 0 ? errno : EIO; }
@@ -54,9 +47,9 @@ static int failure_reason() { return errno != 0 ? errno : EIO; }
 void close_data_file() {
   // Nothing is left in the buffer; a failure here is a write that a network
   // file system had put off until the close.
-  if (g_data_file != nullptr && std::fclose(g_data_file) != 0) tell_failure(failure_reason());
-  g_data_file = nullptr;
-  g_is_after_read = false;
+  if (data().stream != nullptr && std::fclose(data().stream) != 0) tell_failure(failure_reason());
+  data().stream = nullptr;
+  data().is_after_read = false;
 }
 
 static void open_data_file(InterpState* state, int32_t n) {
@@ -66,28 +59,28 @@ static void open_data_file(InterpState* state, int32_t n) {
     return;
   }
   close_data_file();
-  g_has_told_failure = false;
-  int written = std::snprintf(g_data_path, sizeof g_data_path, "%sdt/file%d.dat", g_module_dir, n);
+  data().has_told_failure = false;
+  int written = std::snprintf(data().path, sizeof data().path, "%sdt/file%d.dat", g_module_dir, n);
   // A cut path would name some other file; it counts as one that cannot be opened.
-  if (written > 0 && written < static_cast<int>(sizeof g_data_path)) {
-    g_data_file = std::fopen(g_data_path, "w+b");
+  if (written > 0 && written < static_cast<int>(sizeof data().path)) {
+    data().stream = std::fopen(data().path, "w+b");
   }
   // A data file is a regular file: reading a named pipe (which this open
   // does not refuse) would wait for ever, and a device is no place for cells.
   struct stat st;
-  if (g_data_file != nullptr && (fstat(fileno(g_data_file), &st) != 0 || !S_ISREG(st.st_mode))) {
-    std::fclose(g_data_file);
-    g_data_file = nullptr;
+  if (data().stream != nullptr && (fstat(fileno(data().stream), &st) != 0 || !S_ISREG(st.st_mode))) {
+    std::fclose(data().stream);
+    data().stream = nullptr;
   }
-  if (g_data_file == nullptr) {
+  if (data().stream == nullptr) {
     show_message("Error: File Open = %d", n);
     state->error = 1;
   }
 }
 
 static void read_cells(InterpState* state, int32_t count) {
-  g_is_after_read = true;
-  size_t bytes = std::fread(g_cell_bytes, 1, static_cast<size_t>(count) * CELL_BYTES, g_data_file);
+  data().is_after_read = true;
+  size_t bytes = std::fread(g_cell_bytes, 1, static_cast<size_t>(count) * CELL_BYTES, data().stream);
   // Only whole cells reach the memory; a short read leaves the rest as it was.
   int32_t* cell = state->mem + state->mem_ptr;
   for (size_t i = 0; i + CELL_BYTES <= bytes; i += CELL_BYTES, cell++) {
@@ -101,8 +94,8 @@ static void read_cells(InterpState* state, int32_t count) {
 // One write call per command however many cells it moves, so a loop of small
 // writes costs one system call each and a large one no more than before.
 static void write_cells(InterpState* state, int32_t count) {
-  if (g_is_after_read) std::fseek(g_data_file, 0, SEEK_CUR);
-  g_is_after_read = false;
+  if (data().is_after_read) std::fseek(data().stream, 0, SEEK_CUR);
+  data().is_after_read = false;
   const int32_t* cell = state->mem + state->mem_ptr;
   for (int32_t i = 0; i < count; i++) {
     uint32_t value = static_cast<uint32_t>(cell[i]);
@@ -114,9 +107,9 @@ static void write_cells(InterpState* state, int32_t count) {
   }
   // A failed write leaves the position after the bytes that did reach the file.
   bool is_whole = std::fwrite(g_cell_bytes, CELL_BYTES, static_cast<size_t>(count),
-                              g_data_file) == static_cast<size_t>(count);
+                              data().stream) == static_cast<size_t>(count);
   int reason = is_whole ? 0 : failure_reason();
-  if (std::fflush(g_data_file) != 0 && reason == 0) reason = failure_reason();
+  if (std::fflush(data().stream) != 0 && reason == 0) reason = failure_reason();
   if (reason != 0) tell_failure(reason);
 }
 
@@ -124,7 +117,7 @@ static void write_cells(InterpState* state, int32_t count) {
 // A negative n that passes the bound moves nothing, and neither does a
 // transfer with no data file open.
 static void transfer(InterpState* state, int32_t n, Transfer direction) {
-  uint32_t last = static_cast<uint32_t>(state->mem_ptr) + static_cast<uint32_t>(n);
+  uint32_t last = static_cast<uint32_t>(wrap_add(state->mem_ptr, n));
   if (last > LAST_TRANSFER_CELL) {
     if (direction == Transfer::Read) {
       show_message("Error: File Read Over = %d", n);
@@ -134,7 +127,7 @@ static void transfer(InterpState* state, int32_t n, Transfer direction) {
     state->error = 1;
     return;
   }
-  if (g_data_file == nullptr || n <= 0) return;
+  if (data().stream == nullptr || n <= 0) return;
   if (direction == Transfer::Read) {
     read_cells(state, n);
   } else {
@@ -146,12 +139,12 @@ static void transfer(InterpState* state, int32_t n, Transfer direction) {
 // A failed move leaves the position as it was. A move to before the start
 // fails by the language's own rule and is not told; any other failure is.
 static void seek_cells(int32_t n) {
-  if (g_data_file == nullptr) return;
-  int32_t offset = static_cast<int32_t>(static_cast<uint32_t>(n) * CELL_BYTES);
-  g_is_after_read = false;
-  if (std::fseek(g_data_file, offset, SEEK_CUR) == 0) return;
+  if (data().stream == nullptr) return;
+  int32_t offset = wrap_mul(n, CELL_BYTES);
+  data().is_after_read = false;
+  if (std::fseek(data().stream, offset, SEEK_CUR) == 0) return;
   int reason = failure_reason();
-  long position = std::ftell(g_data_file);
+  long position = std::ftell(data().stream);
   if (offset < 0 && position >= 0 && position < -static_cast<long>(offset)) return;
   // Past the largest file the file system takes, the system says only
   // "Invalid argument"; what it means for the program is a file too large.

@@ -7,8 +7,21 @@
 
 #include <cstdio>
 
-extern FILE* g_data_file;  // the open data file, or nullptr
+#include "core/assets.h"
+
+constexpr int DATA_PATH_ROOM = MODULE_DIR_ROOM + 32;
+
+// The data file of a run, the commands' `data_file` (command_state.h).
+struct DataFile {
+  FILE* stream;               // the open data file, or nullptr
+  // The C library wants a positioning call between a read and a following
+  // write on one stream; a write followed by a read needs none, since every
+  // write is flushed.
+  bool is_after_read;         // the last transfer on the stream read
+  bool has_told_failure;      // a failed write or move was told since the opening
+  char path[DATA_PATH_ROOM];  // the open file's path, for that line
+};
 
 // Closes the open data file, if any; for the F command's close and open, and
-// for tests that need a fresh start.
+// part of reset_commands.
 void close_data_file();

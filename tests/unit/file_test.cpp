@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "commands/command_state.h"
 #include "commands/data_file.h"
 #include "core/host.h"
 #include "tests/support/test_support.h"
@@ -134,7 +135,7 @@ TEST_F(FileTest, NamesTheFileInPlainDecimal) {
   EXPECT_TRUE(run("F07;F-;").empty());
   EXPECT_TRUE(file_exists("dt/file7.dat"));
   EXPECT_TRUE(file_exists("dt/file0.dat"));
-  EXPECT_NE(g_data_file, nullptr);
+  EXPECT_NE(g_commands.data_file.stream, nullptr);
 }
 
 TEST_F(FileTest, RefusesAndReports) {
@@ -169,7 +170,7 @@ TEST_F(FileTest, RefusesAndReports) {
     fake_reset();
     EXPECT_EQ(run(row.program), row.boxes);
     EXPECT_EQ(state->error, row.error);
-    EXPECT_EQ(g_data_file != nullptr, row.is_open);
+    EXPECT_EQ(g_commands.data_file.stream != nullptr, row.is_open);
     close_data_file();
   }
 }
@@ -198,12 +199,12 @@ TEST_F(FileTest, ReadsAtMostUpToCell25998) {
 
 TEST_F(FileTest, AFailedOpenClosesTheOpenFileAndLeavesNone) {
   EXPECT_TRUE(run("F5;").empty());
-  ASSERT_NE(g_data_file, nullptr);
+  ASSERT_NE(g_commands.data_file.stream, nullptr);
   ASSERT_EQ(std::system(("rm -rf '" + dir + "dt'").c_str()), 0);
   fake_reset();
   EXPECT_EQ(run("F3;"), std::vector<std::string>{"Error: File Open = 3"});
   EXPECT_EQ(state->error, 1);
-  EXPECT_EQ(g_data_file, nullptr);
+  EXPECT_EQ(g_commands.data_file.stream, nullptr);
 }
 
 TEST_F(FileTest, TellsAFailedWriteOncePerOpening) {
