@@ -79,7 +79,8 @@ void silence_alsa_errors() {
   static bool is_silenced = false;
   if (is_silenced) return;
   const char* drivers = SDL_getenv("SDL_AUDIODRIVER");
-  if (drivers != nullptr && drivers[0] != '\0' && SDL_strcasestr(drivers, "alsa") == nullptr) return;
+  if (drivers != nullptr && drivers[0] != '\0' && SDL_strcasestr(drivers, "alsa") == nullptr)
+    return;
   void* library = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
   if (library == nullptr) return;
   using ErrorPrinter = void (*)(const char*, int, const char*, int, const char*, ...);

@@ -131,8 +131,8 @@ void sdl_choose_video_driver() {
     if (written < 0 || length + written >= static_cast<int>(sizeof drivers)) break;
     length += written;
   }
-  // A hint, not the variable: SDL asks the hint, and a variable set for SDL
-  // by anyone later would still win over it.
+  // A hint, which SDL reads in the variable's place, leaves the process's
+  // environment as the user set it.
   if (length > 0) SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers);
 }
 
