@@ -29,6 +29,13 @@ class QuietStderr : public E2eTest {
     return run;
   }
 
+  // A run that ended normally, having printed out and nothing on standard error.
+  static void expect_quiet(const Run& run, const std::string& out) {
+    EXPECT_EQ(run.result.out, out);
+    EXPECT_EQ(run.result.status, 0);
+    EXPECT_EQ(run.err, "");
+  }
+
   void add_sound() {
     std::string cmd = "mkdir -p '" + dir + "dt' && cp '" QORVEL_SOURCE_DIR
                       "/examples/catch/dt/S0.ogg' '" + dir + "dt/S0.ogg'";
@@ -39,28 +46,20 @@ class QuietStderr : public E2eTest {
 TEST_F(QuietStderr, HeadlessRunPrintsOnlyItsBoxes) {
   std::remove((dir + "debug.ini").c_str());  // the question too
   // Text and a flip: the font and the renderer are started as well.
-  Run run = run_bare("GT10,10,\"text\"; GF; a=7 Da;");
-  EXPECT_EQ(run.result.out, "Program file : prog.txt\n\nFull screen mode?\n7\n");
-  EXPECT_EQ(run.result.status, 0);
-  EXPECT_EQ(run.err, "");
+  expect_quiet(run_bare("GT10,10,\"text\"; GF; a=7 Da;"),
+               "Program file : prog.txt\n\nFull screen mode?\n7\n");
 }
 
 TEST_F(QuietStderr, SoundsWithoutASoundCardPrintNothing) {
   add_sound();
   // Each sound loaded at start-up and played opens the audio device first.
-  Run run = run_bare("S0; SL0; SS0; a=3 Da;");
-  EXPECT_EQ(run.result.out, "3\n");
-  EXPECT_EQ(run.result.status, 0);
-  EXPECT_EQ(run.err, "");
+  expect_quiet(run_bare("S0; SL0; SS0; a=3 Da;"), "3\n");
 }
 
 TEST_F(QuietStderr, DriversTheUserNamesStillWin) {
   add_sound();
   // Dummy drivers, as scripts and tests use them.
-  Run dummy = run_bare("S0; a=3 Da;", "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy");
-  EXPECT_EQ(dummy.result.out, "3\n");
-  EXPECT_EQ(dummy.result.status, 0);
-  EXPECT_EQ(dummy.err, "");
+  expect_quiet(run_bare("S0; a=3 Da;", "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy"), "3\n");
 
   // Wayland with nothing to reach is tried all the same when it is named,
   // though it would be passed over otherwise: the kit cannot start.
