@@ -325,6 +325,7 @@ static const char* box_driver() {
     return driver != nullptr ? driver : "";
   }
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  sdl_choose_video_driver();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return "";
   const char* driver = SDL_GetCurrentVideoDriver();
   std::snprintf(probed, sizeof probed, "%s", driver != nullptr ? driver : "");

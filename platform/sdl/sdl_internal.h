@@ -23,6 +23,11 @@ struct SdlKit {
 
 extern SdlKit g_kit;
 
+// Chooses the video drivers that SDL may try, once, before SDL's video first
+// starts (the kit's start, or a box before it); the user's SDL_VIDEODRIVER
+// wins.
+void sdl_choose_video_driver();
+
 // Drains SDL's event queue, refreshing the keyboard and mouse state and
 // noting a close of the window in g_kit.has_closed.
 void sdl_pump_events();

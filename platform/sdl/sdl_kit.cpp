@@ -68,10 +68,126 @@ static bool has_stopped() {
   return g_kit.has_closed;
 }
 
+// --- the video driver -----------------------------------------------------------
+// SDL tries its video drivers in turn until one answers. Its Wayland driver
+// connects through a library that prints an error line of its own when it
+// has no place to find a compositor: no WAYLAND_SOCKET, no WAYLAND_DISPLAY
+// given as a path, and no XDG_RUNTIME_DIR to look for one in. Nothing could
+// answer there, so it is left out of the list, which otherwise keeps SDL's
+// own order: the X display, the console, then the headless fallback. A
+// driver that the user names in SDL_VIDEODRIVER is taken as it is.
+static bool may_reach_wayland() {
+  const char* socket = SDL_getenv("WAYLAND_SOCKET");
+  const char* display = SDL_getenv("WAYLAND_DISPLAY");
+  const char* runtime_dir = SDL_getenv("XDG_RUNTIME_DIR");
+  return socket != nullptr || (display != nullptr && display[0] == '/') ||
+         (runtime_dir != nullptr && runtime_dir[0] == '/');
+}
+
+void sdl_choose_video_driver() {
+  static bool has_chosen = false;
+  if (has_chosen) return;
+  has_chosen = true;
+  if (SDL_getenv("SDL_VIDEODRIVER") != nullptr || may_reach_wayland()) return;
+  char drivers[256] = "";
+  int length = 0;
+  for (int i = 0; i < SDL_GetNumVideoDrivers(); i++) {
+    const char* name = SDL_GetVideoDriver(i);
+    if (name == nullptr || SDL_strcasecmp(name, "wayland") == 0) continue;
+    int written = std::snprintf(drivers + length, sizeof drivers - length, "%s%s",
+                                length > 0 ? "," : "", name);
+    if (written < 0 || length + written >= static_cast<int>(sizeof drivers)) break;
+    length += written;
+  }
+  // A hint, which SDL reads in the variable's place, leaves the process's
+  // environment as the user set it.
+  if (length > 0) SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers);
+}
+
+// --- full screen -----------------------------------------------------------------
+// On X a window becomes full screen only when a window manager makes it so.
+// SDL asks the manager, and from then on takes the window for the desktop's
+// size; without a manager (a bare X session, a kiosk, Xvfb), or with one that
+// knows no full-screen state, the window keeps the size it was made with,
+// and the picture, fitted to a size the window never got, showed cropped
+// and enlarged. Such a window is made a plain one again before it is shown,
+// so that the size SDL gives for it is its real size; the run still treats
+// it as full screen: the picture is fitted to it in proportion, and a change
+// of the screen size leaves the window's size alone.
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+static int ignore_x_error(Display*, XErrorEvent*) { return 0; }
+
+// The first item of a property of window, or 0 when it has none.
+static unsigned long first_item(Display* display, Window window, const char* property,
+                                Atom type) {
+  Atom actual_type = 0;
+  int format = 0;
+  unsigned long count = 0, remaining = 0;
+  unsigned char* data = nullptr;
+  unsigned long item = 0;
+  if (XGetWindowProperty(display, window, XInternAtom(display, property, False), 0, 1, False,
+                         type, &actual_type, &format, &count, &remaining, &data) == Success &&
+      data != nullptr && count > 0 && format == 32)
+    item = reinterpret_cast<unsigned long*>(data)[0];
+  if (data != nullptr) XFree(data);
+  return item;
+}
+
+// True when the property of window lists the atom named name.
+static bool lists_atom(Display* display, Window window, const char* property,
+                       const char* name) {
+  Atom wanted = XInternAtom(display, name, False);
+  Atom actual_type = 0;
+  int format = 0;
+  unsigned long count = 0, remaining = 0;
+  unsigned char* data = nullptr;
+  bool is_listed = false;
+  if (XGetWindowProperty(display, window, XInternAtom(display, property, False), 0, 4096,
+                         False, XA_ATOM, &actual_type, &format, &count, &remaining,
+                         &data) == Success &&
+      data != nullptr && format == 32) {
+    const Atom* atoms = reinterpret_cast<const Atom*>(data);
+    for (unsigned long i = 0; i < count && !is_listed; i++) is_listed = atoms[i] == wanted;
+  }
+  if (data != nullptr) XFree(data);
+  return is_listed;
+}
+#endif
+
+// False when the window is on an X display whose window manager cannot make
+// it full screen: a running manager names a check window on the root, which
+// names itself in turn (a manager that has ended leaves the root's name
+// behind), and lists the full-screen state among those it supports.
+static bool window_manager_fills_screen(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return true;
+  Display* display = info.info.x11.display;
+  Window root = DefaultRootWindow(display);
+  // The check window that the root names may be gone: a read of it must not
+  // end the process through Xlib's default error handler.
+  XSync(display, False);
+  int (*old_handler)(Display*, XErrorEvent*) = XSetErrorHandler(ignore_x_error);
+  Window check = first_item(display, root, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW);
+  bool fills = check != 0 &&
+               first_item(display, check, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW) == check &&
+               lists_atom(display, root, "_NET_SUPPORTED", "_NET_WM_STATE_FULLSCREEN");
+  XSync(display, False);
+  XSetErrorHandler(old_handler);
+  return fills;
+#else
+  (void)window;
+  return true;
+#endif
+}
+
 static void present_back_buffer();
 
 int kit_init() {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // the stop signals are ours (sdl_box.cpp)
+  sdl_choose_video_driver();
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     fail_init("video");
     return -1;
@@ -95,6 +211,8 @@ int kit_init() {
     fail_init("window");
     return -1;
   }
+  if (!g_kit.windowed && !window_manager_fills_screen(g_kit.window))
+    SDL_SetWindowFullscreen(g_kit.window, 0);
   g_kit.renderer = SDL_CreateRenderer(g_kit.window, -1, SDL_RENDERER_TARGETTEXTURE);
   if (g_kit.renderer == nullptr) {
     g_kit.renderer =
@@ -363,8 +481,8 @@ int64_t sys_write_file(int handle, const void* data, int64_t size) {
   return posix_write_file(handle, data, size);
 }
 void sys_close_file(int handle) { posix_close_file(handle); }
-void sys_report_file_failure(const char* path) {
-  std::fprintf(stderr, "qorvel: cannot write %s: %s\n", path, posix_file_failure());
+void sys_report_file_failure(const char* path, int reason) {
+  std::fprintf(stderr, "qorvel: cannot write %s: %s\n", path, posix_file_failure(reason));
 }
 int sys_module_path(char* buffer, int room) { return posix_module_path(buffer, room); }
 int sys_path_as_box_text(const char* path, char* out, int room) {
