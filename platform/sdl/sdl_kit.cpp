@@ -1,11 +1,10 @@
 // The kit's lifetime on SDL2: the window, the renderer and the back buffer,
 // events, flipping, the screen size, keys and mouse, and the desktop services
-// (message boxes, the executable's path, files, sleeping, the clock).
+// (the executable's path, files, sleeping, the clock; boxes are sdl_box.cpp's).
 // Everything is drawn into the back buffer texture; a flip copies it into the
 // window, one to one in a window and scaled in proportion in full screen.
 #include <SDL_image.h>
 #include <SDL_ttf.h>
-#include <signal.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -61,42 +60,11 @@ static void fail_init(const char* what) {
   SDL_Quit();
 }
 
-// --- stop signals ---------------------------------------------------------------
-// SDL turns SIGINT and SIGTERM into a quit event, seen at the next pump. A
-// closed terminal (SIGHUP) and SIGQUIT end the run the same way, through the
-// normal teardown, so that the data file's buffered cells reach the disk: the
-// handler only raises a flag, which the pump and the frame wait read. Before
-// kit_init these signals keep their default action, as SIGINT and SIGTERM do
-// before SDL starts: nothing has been written then. A signal that was ignored
-// when the kit started (nohup, a background job's SIGQUIT) stays ignored, as
-// SDL leaves an ignored SIGINT alone. The handler stays after kit_end: a
-// signal during the teardown must not cut short the process's exit, which
-// writes the data file's buffer out.
-static volatile sig_atomic_t g_has_stop_signal = 0;
-static const int STOP_SIGNALS[] = {SIGHUP, SIGQUIT};
-
-static void note_stop_signal(int) { g_has_stop_signal = 1; }
-
-static void catch_stop_signals() {
-  g_has_stop_signal = 0;
-  for (int sig : STOP_SIGNALS) {
-    struct sigaction old {};
-    if (sigaction(sig, nullptr, &old) != 0 || (old.sa_flags & SA_SIGINFO) != 0 ||
-        old.sa_handler != SIG_DFL)
-      continue;
-    struct sigaction action {};
-    action.sa_handler = note_stop_signal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;  // file and pipe writes are not cut short by it
-    sigaction(sig, &action, nullptr);
-  }
-}
-
 // True once the window has been closed or a stop signal has come; both are
 // kept for the rest of the run, so a close seen anywhere (a pump, a flip, a
 // frame wait) is reported by the next kit_process_messages.
 static bool has_stopped() {
-  if (g_has_stop_signal != 0) g_kit.has_closed = true;
+  if (sdl_has_stop_signal()) g_kit.has_closed = true;
   return g_kit.has_closed;
 }
 
@@ -218,6 +186,7 @@ static bool window_manager_fills_screen(SDL_Window* window) {
 static void present_back_buffer();
 
 int kit_init() {
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // the stop signals are ours (sdl_box.cpp)
   sdl_choose_video_driver();
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     fail_init("video");
@@ -275,7 +244,7 @@ int kit_init() {
   IMG_Init(IMG_INIT_PNG);
   if (TTF_Init() != 0) std::fprintf(stderr, "qorvel: no text: %s\n", TTF_GetError());
   sdl_audio_allow();  // opened at the first sound or music; without a device, silent
-  catch_stop_signals();
+  sdl_catch_stop_signals();
   return 0;
 }
 
@@ -548,86 +517,3 @@ void sys_sleep(int milliseconds) {
 }
 
 int64_t sys_time_seconds() { return static_cast<int64_t>(std::time(nullptr)); }
-
-// --- message boxes -------------------------------------------------------------
-
-static bool is_headless_driver(const char* driver) {
-  return driver == nullptr || SDL_strcasecmp(driver, "offscreen") == 0 ||
-         SDL_strcasecmp(driver, "dummy") == 0;
-}
-
-// True when no box can appear: the video driver in use (or the one SDL picks
-// now, for a box before kit_init) draws nowhere a person sees, or there is none.
-static bool boxes_are_headless() {
-  if (SDL_WasInit(SDL_INIT_VIDEO) != 0) return is_headless_driver(SDL_GetCurrentVideoDriver());
-  sdl_choose_video_driver();
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return true;
-  bool headless = is_headless_driver(SDL_GetCurrentVideoDriver());
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
-  return headless;
-}
-
-// A box nobody can see: its exact bytes go to standard output, one line each,
-// so that scripts and tests read what a person would have read.
-static int print_box(const char* text, int buttons) {
-  std::fwrite(text, 1, std::strlen(text), stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
-  return buttons == BOX_YES_NO ? ANSWER_NO : ANSWER_OK;
-}
-
-// Said once, on standard error, when a box could not be shown on a display
-// that a person sees: started from a desktop menu, nobody reads standard
-// output, and nothing else would tell why no box came and the program went on.
-static void note_unshown_boxes(const char* why) {
-  static bool has_noted = false;
-  if (has_noted) return;
-  has_noted = true;
-  std::fprintf(stderr,
-               "qorvel: cannot show message boxes here (%s); their texts go to standard "
-               "output instead, answered OK, or No to the full-screen question\n",
-               why);
-}
-
-int sys_message_box(KitWindow owner, const char* text, const char* caption, int buttons) {
-  g_kit.is_headless = boxes_are_headless();
-  if (g_kit.is_headless) return print_box(text, buttons);
-
-  // A message is at most about a thousand bytes; a longer text is cut at
-  // the room rather than overrun it. A CP932 byte becomes at most 3 UTF-8 bytes.
-  constexpr int TEXT_ROOM = 2048, CAPTION_ROOM = 256;
-  static char text_utf8[TEXT_ROOM * 3 + 1];
-  static char caption_utf8[CAPTION_ROOM * 3 + 1];
-  int text_length = static_cast<int>(strnlen(text, TEXT_ROOM));
-  sdl_sjis_to_utf8(text, text_length, text_utf8, sizeof text_utf8);
-  int caption_length = static_cast<int>(strnlen(caption, CAPTION_ROOM));
-  sdl_sjis_to_utf8(caption, caption_length, caption_utf8, sizeof caption_utf8);
-
-  const SDL_MessageBoxButtonData ok_button[] = {
-      {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT,
-       ANSWER_OK, "OK"}};
-  const SDL_MessageBoxButtonData yes_no_buttons[] = {
-      {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, ANSWER_YES, "Yes"},
-      {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, ANSWER_NO, "No"}};
-  SDL_MessageBoxData box{};
-  box.flags = SDL_MESSAGEBOX_INFORMATION;
-  box.window = static_cast<SDL_Window*>(owner);
-  box.title = caption_utf8;
-  box.message = text_utf8;
-  if (buttons == BOX_YES_NO) {
-    box.numbuttons = 2;
-    box.buttons = yes_no_buttons;
-  } else {
-    box.numbuttons = 1;
-    box.buttons = ok_button;
-  }
-  int answer = -1;
-  if (SDL_ShowMessageBox(&box, &answer) != 0) {
-    note_unshown_boxes(SDL_GetError());
-    return print_box(text, buttons);
-  }
-  // Closing the box without a button answers as the Escape button would.
-  if (answer != ANSWER_YES && answer != ANSWER_NO && answer != ANSWER_OK)
-    answer = buttons == BOX_YES_NO ? ANSWER_NO : ANSWER_OK;
-  return answer;
-}
