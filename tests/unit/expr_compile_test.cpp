@@ -95,13 +95,13 @@ class ExprCompileTest : public QorvelTest {
     EXPECT_FALSE(prepared.stores_target);
     fake_reset();
     state->error = 0;
-    std::vector<int32_t> before(state->mem, state->mem + MEM_CELLS);
+    before_.assign(state->mem, state->mem + MEM_CELLS);
     int32_t value = 12345;
     bool ran = prepared.run(state, &prepared, &value);
     EXPECT_TRUE(fake().boxes.empty());
     EXPECT_EQ(state->error, 0);
     EXPECT_EQ(state->text, state->program);
-    EXPECT_TRUE(before == std::vector<int32_t>(state->mem, state->mem + MEM_CELLS));
+    EXPECT_TRUE(is_memory(before_));
     if (ran) {
       EXPECT_EQ(value, expected);
       EXPECT_TRUE(expected_boxes.empty());
@@ -121,17 +121,26 @@ class ExprCompileTest : public QorvelTest {
     PreparedCommand prepared{};
     ASSERT_TRUE(compile_expression(text.c_str(), &target, &prepared));
     EXPECT_TRUE(prepared.stores_target);
-    std::vector<int32_t> original(state->mem, state->mem + MEM_CELLS);
-    std::vector<int32_t> memory = original;
+    before_.assign(state->mem, state->mem + MEM_CELLS);
+    std::vector<int32_t>& memory = expected_;
+    memory.assign(state->mem, state->mem + MEM_CELLS);
     int32_t cell = operand_cell(state->mem, state->mem_ptr, target.operand.form, target.operand.a,
                                 target.operand.b);
     bool stores = evaluates && cell >= 0;
     if (stores) apply_cell_operator(static_cast<char>(target.oper), &memory[cell], expected);
     int32_t value = 0;
     EXPECT_EQ(prepared.run(state, &prepared, &value), stores);
-    EXPECT_TRUE(memory == std::vector<int32_t>(state->mem, state->mem + MEM_CELLS));
-    std::memcpy(state->mem, original.data(), sizeof state->mem);  // for the next target
+    EXPECT_TRUE(is_memory(memory));
+    std::memcpy(state->mem, before_.data(), sizeof state->mem);  // for the next target
   }
+
+  bool is_memory(const std::vector<int32_t>& cells) const {
+    return std::memcmp(cells.data(), state->mem, sizeof state->mem) == 0;
+  }
+
+  // Copies of the memory, kept from row to row: a fresh 104 KB block for
+  // each would go to the system and back every time.
+  std::vector<int32_t> before_, expected_;
 };
 
 TEST_F(ExprCompileTest, AgreesWithTheEvaluatorOnEveryMemoryState) {
