@@ -88,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_setup_folder();
   fuzz_reset_globals();
   apply_options(options);
-  const InterpState* state = fuzz_run_program(data, program, nullptr);
+  const InterpState* state = fuzz_run_program(data, program);
   if (state != nullptr) check_invariants(state);
   reset_commands();
   fake_reset();  // its records go too: an input leaves nothing allocated
