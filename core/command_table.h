@@ -34,7 +34,7 @@ struct PreparedCommand {
   PreparedRun run;          // the form's run
   CommandHandler handler;   // the handler that prepared it
   const void* data;         // the form's own data: room from take_prepared_room, or the argument text
-  int32_t number;           // a number of the form's own (a key, a count)
+  int32_t number;           // a number of the form's own (what K reads)
   int32_t count;            // operands kept in `operands`
   OperandCode operands[PREPARED_OPERANDS];  // in the order the handler reads them
   bool stores_target;       // run applies the operator to the target itself; *value is unused
