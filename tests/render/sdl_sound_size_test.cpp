@@ -12,6 +12,7 @@
 
 #include "tests/render/software_kit.h"
 #include "tests/support/ogg_bytes.h"
+#include "tests/support/png_bytes.h"
 
 namespace {
 
@@ -203,6 +204,19 @@ TEST_F(SoundFiles, SoundsPastTheirLimitsAreRefusedWithOneLineEach) {
   }
   EXPECT_EQ(sdl_asset_bytes(), 0);
   EXPECT_GE(kit_load_sound((dir + "short.wav").c_str(), 3), 0);
+
+  // Images and sounds share one total: with a picture of 2 MB and that
+  // sound kept, a sound of 3 MB passes a total of 5 MB.
+  ASSERT_GE(kit_load_image(write("G0.png", png_bytes::png(1024, 512, true)).c_str()), 0);
+  sdl_set_asset_total(5 << 20);
+  ASSERT_EQ(
+      std::system(("sox -n -r 8000 -c 1 -b 8 '" + dir + "mid.wav' synth 18 sine 440").c_str()), 0);
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(kit_load_sound((dir + "mid.wav").c_str(), 3), -1);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "qorvel: " + dir +
+                "mid.wav: 3.0 MB decoded, more than the 2.9 MB left of the 5 MB that images and "
+                "sounds may take together; not loaded\n");
 }
 
 }  // namespace
