@@ -3,12 +3,7 @@
 // half an hour each. Each is refused before anything decodes it, with one
 // line on standard error; start-up stays quick and small, and the program
 // runs with its other assets.
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <zlib.h>
-
-#include <chrono>
 
 #include "tests/e2e/e2e_support.h"
 #include "tests/support/ogg_bytes.h"
@@ -69,29 +64,13 @@ TEST_F(AssetLimitsE2e, HostileAssetsAreRefusedAtOnceAndTheRestWork) {
   for (int n = 0; n < 6; n++) write_file("dt/S" + std::to_string(n) + ".ogg", half_hour);
   write_file("prog.txt", "G2,0,0; S6; G0,0,0; G1,0,0; S0; S5; GF; DOK;");
 
-  auto started = std::chrono::steady_clock::now();
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(dir.c_str()) != 0) _exit(126);
-    // Under a limit of address space: a fault here must not take the machine.
-    execl("/bin/sh", "sh", "-c",
-          "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy SDL_RENDER_DRIVER=software "
-          "exec prlimit --as=3000000000 --cpu=60 timeout 60 ./qorvel prog.txt "
-          "> out.txt 2> err.txt < /dev/null",
-          static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  int status = -1;
-  struct rusage usage {};
-  ASSERT_EQ(wait4(pid, &status, 0, &usage), pid);
-  double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  MeasuredRun run = run_measured();
+  EXPECT_EQ(run.status, 0);
   // Decoding took 9 to 60 s and 2 GB for the PNG, 2 to 21 s and 764 MB for
   // the BMP, 25 s and 2.2 GB for the sounds; refused, the run takes some
   // 0.3 s and 40 MB. A busy machine gets room.
-  EXPECT_LT(seconds, 5.0);
-  EXPECT_LT(usage.ru_maxrss, 250 * 1024);  // kilobytes
+  EXPECT_LT(run.seconds, 5.0);
+  EXPECT_LT(run.max_rss_kb, 250 * 1024);
   EXPECT_EQ(read_file("out.txt"), "OK\n");
   std::string lines =
       "qorvel: dt/G0.png: 16000 x 16000 pixels, 976.6 MB decoded, more than the 64 MB an image "
