@@ -118,6 +118,7 @@ struct DecoderPool {
 // main thread that is busy elsewhere.
 constexpr int JOBS_AHEAD_PER_DECODER = 2;
 constexpr int64_t MAX_AHEAD_BYTES = int64_t{256} << 20;
+constexpr int64_t MAX_INLINE_BYTES = 64 * 64 * 4;  // pictures decoded on the main thread
 
 DecoderPool* g_pool = nullptr;
 bool g_has_no_pool = false;       // no thread could start: images decode as they load
@@ -413,10 +414,6 @@ void release(ImageEntry& entry) {
 // Turns one result into its entry's texture, on the main thread. A result
 // for an entry released or loaded again since its job was queued is dropped.
 void finish(const Result& result) {
-  if (g_pool != nullptr) {
-    g_ahead--;
-    g_ahead_bytes -= result.job_bytes;
-  }
   ImageEntry& entry = g_entries[static_cast<size_t>(result.handle)];
   if (entry.state != ImageState::PENDING || entry.ticket != result.ticket) {
     drop_pixels(result);
@@ -442,13 +439,20 @@ void finish(const Result& result) {
   entry.texture = texture;
 }
 
+// Finishes the result of a job that was queued for the workers.
+void finish_queued(const Result& result) {
+  g_ahead--;
+  g_ahead_bytes -= result.job_bytes;
+  finish(result);
+}
+
 // Finishes every result the workers have handed in so far.
 void take_results() {
   if (g_pool == nullptr) return;
   SDL_LockMutex(g_pool->lock);
   g_taken.swap(g_pool->results);
   SDL_UnlockMutex(g_pool->lock);
-  for (const Result& result : g_taken) finish(result);
+  for (const Result& result : g_taken) finish_queued(result);
   g_taken.clear();
   // Nothing left to decode: the spare buffers would only hold memory.
   if (g_ahead == 0) free_spares(g_pool);
@@ -472,7 +476,7 @@ void help_or_wait() {
     Job job = std::move(g_pool->jobs.front());
     g_pool->jobs.pop_front();
     SDL_UnlockMutex(g_pool->lock);
-    finish(decode(g_pool, job, g_pool->max_width, g_pool->max_height, g_pool->renderer));
+    finish_queued(decode(g_pool, job, g_pool->max_width, g_pool->max_height, g_pool->renderer));
     take_results();
     return;
   }
@@ -490,7 +494,7 @@ void wait_for(int handle) {
     Job mine = std::move(*job);
     g_pool->jobs.erase(job);
     SDL_UnlockMutex(g_pool->lock);
-    finish(decode(g_pool, mine, g_pool->max_width, g_pool->max_height, g_pool->renderer));
+    finish_queued(decode(g_pool, mine, g_pool->max_width, g_pool->max_height, g_pool->renderer));
     take_results();
     return;
   }
@@ -498,15 +502,18 @@ void wait_for(int handle) {
   while (entry.state == ImageState::PENDING) wait_for_results();
 }
 
-// Hands a job to the workers, or decodes it here when there are none.
+// Hands a job to the workers, or decodes it here: when there are none, and
+// for a small picture, which decodes in less time than handing it over
+// takes (a thousand sprites of 32 x 32 loaded 10 % slower through workers).
 void queue(Job job) {
-  if (!start_pool()) {
+  int64_t bytes = bytes_of(job.width, job.height);
+  if (bytes <= MAX_INLINE_BYTES || !start_pool()) {
     int max_w = 0, max_h = 0;
     sdl_max_texture_size(&max_w, &max_h);
-    finish(decode(nullptr, job, max_w, max_h, formats_of_renderer()));
+    finish(decode(g_pool, job, max_w, max_h,
+                  g_pool != nullptr ? g_pool->renderer : formats_of_renderer()));
     return;
   }
-  int64_t bytes = bytes_of(job.width, job.height);
   int most = JOBS_AHEAD_PER_DECODER * static_cast<int>(g_pool->threads.size());
   while (g_ahead >= most || (g_ahead > 0 && g_ahead_bytes + bytes > MAX_AHEAD_BYTES))
     help_or_wait();

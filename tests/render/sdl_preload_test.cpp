@@ -72,21 +72,24 @@ class Preload : public SoftwareKit {
 uint32_t color_of(int n) { return 0x200000u + static_cast<uint32_t>(n) * 0x010305u; }
 
 TEST_F(Preload, HandlesKeepTheirOrderAndEachDrawsItsOwnPicture) {
-  // Sixty pictures of differing sizes, every seventh number missing, and one
-  // large picture last, still being decoded when the draws begin.
+  // Sixty pictures of differing sizes, large enough to go to the workers,
+  // every seventh number missing, and a larger picture last.
   auto is_missing = [](int n) { return n % 7 == 3; };
+  auto width_of = [](int n) { return 60 + n % 4; };
   for (int n = 0; n < 60; n++)
-    if (!is_missing(n)) save(n, 20 + n % 30, 24, color_of(n));
+    if (!is_missing(n)) save(n, width_of(n), 70, color_of(n));
   save(60, 600, 400, color_of(60));
 
   load_images();
-  // Drawn at once, the last first: a draw waits for its picture.
-  kit_draw_image(0, 80, g_images[60], true);
+  // Drawn at once: the draw waits for the picture.
+  kit_draw_image(0, 0, g_images[60], true);
+  std::vector<uint32_t> pixels = screen();
+  EXPECT_EQ(at(pixels, 599, 399), color_of(60));
+  EXPECT_EQ(at(pixels, 600, 0), GROUND);
   cpu_set_t cores;
   if (sched_getaffinity(0, sizeof cores, &cores) == 0 && CPU_COUNT(&cores) > 1) {
     EXPECT_GE(sdl_image_decoders(), 1);  // decoded on worker threads
   }
-  for (int n = 0; n < 60; n++) kit_draw_image(n % 10 * 64, n / 10 * 40 + 500, g_images[n], true);
 
   int previous = -1;
   for (int n = 0; n <= 60; n++) {
@@ -100,42 +103,39 @@ TEST_F(Preload, HandlesKeepTheirOrderAndEachDrawsItsOwnPicture) {
   }
   for (int n = 61; n < ASSET_COUNT; n++) ASSERT_EQ(g_images[n], -1) << n;
 
-  ASSERT_EQ(kit_set_screen_mode(640, 760, 32, 60), 0);  // room below the big picture
-  kit_draw_to_back_buffer();
-  load_images();
-  kit_draw_box(0, 0, 640, 760, GROUND, true);
-  kit_draw_image(0, 80, g_images[60], true);
-  for (int n = 0; n < 60; n++) kit_draw_image(n % 10 * 64, n / 10 * 40 + 500, g_images[n], true);
-  std::vector<uint32_t> pixels = screen();
-  EXPECT_EQ(at(pixels, 599, 479), color_of(60));
+  kit_draw_box(0, 0, g_kit.width, g_kit.height, GROUND, true);
+  for (int n = 0; n < 60; n++) kit_draw_image(n % 10 * 64, n / 10 * 78, g_images[n], true);
+  pixels = screen();
   for (int n = 0; n < 60; n++) {
     SCOPED_TRACE(n);
-    int x = n % 10 * 64, y = n / 10 * 40 + 500;
-    EXPECT_EQ(at(pixels, x, y), is_missing(n) ? GROUND : color_of(n));
-    EXPECT_EQ(at(pixels, x + 19 + n % 30, y + 23), is_missing(n) ? GROUND : color_of(n));
-    EXPECT_EQ(at(pixels, x + 20 + n % 30, y + 23), GROUND);  // just past its right edge
+    int x = n % 10 * 64, y = n / 10 * 78;
+    uint32_t color = is_missing(n) ? GROUND : color_of(n);
+    EXPECT_EQ(at(pixels, x, y), color);
+    EXPECT_EQ(at(pixels, x + width_of(n) - 1, y + 69), color);
+    EXPECT_EQ(at(pixels, x + width_of(n), y + 69), GROUND);  // just past its right edge
+    EXPECT_EQ(at(pixels, x, y + 70), GROUND);                // just below it
   }
 }
 
 TEST_F(Preload, TexturesHoldWhatTheRendererMadeOfTheDecodedPicture) {
   // Every kind of picture that a game may bring, with see-through parts of
-  // its own or black ones; each drawn blended over the ground next to what
-  // the renderer made of the decoded picture itself.
+  // its own or black ones, large enough to be decoded by the workers; each
+  // drawn blended over the ground above what the renderer made of the
+  // decoded picture itself.
   const char* const makes[] = {
-      "-size 40x30 plasma:red-blue -fill black -draw 'rectangle 5,5 15,15' rgb.png",
-      "-size 40x30 gradient:yellow-black -alpha set -channel A -fx 'i/w' rgba.png",
-      "-size 40x30 gradient:white-black -colorspace Gray grey.png",
-      "-size 40x30 plasma:fractal -depth 16 deep.png",
-      "-size 40x30 xc:red -fill black -draw 'circle 20,15 20,5' -fill white "
-      "-draw 'rectangle 0,0 9,9' -transparent white PNG8:palette.png",
-      "-size 40x30 xc:orange -fill black -draw 'rectangle 0,0 19,29' -type Palette "
+      "-size 80x60 plasma:red-blue -fill black -draw 'rectangle 5,5 25,25' rgb.png",
+      "-size 80x60 gradient:yellow-black -alpha set -channel A -fx 'i/w' rgba.png",
+      "-size 80x60 gradient:white-black -colorspace Gray grey.png",
+      "-size 80x60 plasma:fractal -depth 16 deep.png",
+      "-size 80x60 xc:red -fill black -draw 'circle 40,30 40,10' -fill white "
+      "-draw 'rectangle 0,0 19,19' -transparent white PNG8:palette.png",
+      "-size 80x60 xc:orange -fill black -draw 'rectangle 0,0 39,59' -type Palette "
       "PNG8:no-black-but-black.png",
-      "-size 40x30 xc:green -fill white -draw 'rectangle 0,0 9,9' -fill black "
-      "-draw 'rectangle 20,0 29,9' -transparent white keyed.gif",
-      "-size 40x30 plasma:green-black -quality 90 photo.jpg",
-      "-size 40x30 xc:navy -fill black -draw 'rectangle 3,3 12,12' plain.bmp",
+      "-size 80x60 xc:green -fill white -draw 'rectangle 0,0 19,19' -fill black "
+      "-draw 'rectangle 40,0 59,19' -transparent white keyed.gif",
+      "-size 80x60 plasma:green-black -quality 90 photo.jpg",
+      "-size 80x60 xc:navy -fill black -draw 'rectangle 3,3 22,22' plain.bmp",
   };
-  int x = 0;
   for (const char* make : makes) {
     std::string args = make, name = args.substr(args.rfind(' ') + 1);
     std::string file = name.substr(name.find(':') + 1);
@@ -168,17 +168,16 @@ TEST_F(Preload, TexturesHoldWhatTheRendererMadeOfTheDecodedPicture) {
     ASSERT_NE(reference, nullptr);
     SDL_SetTextureBlendMode(reference, SDL_BLENDMODE_BLEND);
 
-    kit_draw_image(x, 0, image, true);
-    SDL_Rect below{x, 100, 40, 30};
+    kit_draw_box(0, 0, g_kit.width, g_kit.height, GROUND, true);
+    kit_draw_image(0, 0, image, true);
+    SDL_Rect below{0, 100, 80, 60};
     SDL_RenderCopy(g_kit.renderer, reference, nullptr, &below);
     SDL_DestroyTexture(reference);
     std::vector<uint32_t> pixels = screen();
     int wrong = 0;
-    for (int row = 0; row < 30; row++)
-      for (int col = 0; col < 40; col++)
-        wrong += at(pixels, x + col, row) != at(pixels, x + col, 100 + row);
+    for (int row = 0; row < 60; row++)
+      for (int col = 0; col < 80; col++) wrong += at(pixels, col, row) != at(pixels, col, 100 + row);
     EXPECT_EQ(wrong, 0);
-    x += 48;
   }
 }
 
