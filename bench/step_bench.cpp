@@ -44,7 +44,7 @@ BENCHMARK(BM_StepCountingLoop);
 
 void BM_MainLoopCountingLoop(benchmark::State& bench) {
   InterpState* state = counting_loop_state();
-  engine_forget();
+  engine_reset();
   for (auto _ : bench) {
     benchmark::DoNotOptimize(engine_run(state, PUMP_COUNT_LIMIT + 1));
   }

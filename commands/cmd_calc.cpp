@@ -6,14 +6,13 @@
 #include <cmath>
 
 #include "commands/calc.h"
+#include "commands/command_state.h"
 #include "commands/commands.h"
 #include "commands/expr.h"
+#include "core/arith.h"
 #include "core/messages.h"
 #include "core/operands.h"
 #include "platform/platform.h"
-
-uint8_t g_rand_seeded = 0;
-uint32_t g_rand_state = 0;
 
 namespace {
 
@@ -23,22 +22,8 @@ int32_t reject(InterpState* state) {
   return 0;
 }
 
-int32_t wrap_add(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
-int32_t wrap_sub(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
-}
-int32_t wrap_mul(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
-}
-// Truncating quotient; -2147483648 / -1 wraps to -2147483648. b is never 0.
-int32_t wrap_div(int32_t a, int32_t b) {
-  if (b == -1) return wrap_sub(0, a);
-  return a / b;
-}
 // |v|, except that -2147483648 stays itself and so compares below every other magnitude.
-int32_t magnitude(int32_t v) { return v < 0 ? wrap_sub(0, v) : v; }
+int32_t magnitude(int32_t v) { return v < 0 ? wrap_neg(v) : v; }
 
 int32_t hit_test(InterpState* state, const char* text) {
   int32_t v[6];
@@ -58,10 +43,10 @@ int32_t line_step(InterpState* state, const char* text) {
   // magnitude of all, so even a dx of 0 would win against it: that case steps
   // vertically too, toward the target, instead of dividing by zero.
   if (magnitude(dx) > magnitude(dy) && dx != 0) {
-    step_x = dx >= 0 ? s : wrap_sub(0, s);
+    step_x = dx >= 0 ? s : wrap_neg(s);
     step_y = wrap_div(wrap_mul(step_x, dy), dx);
   } else {
-    step_y = dy >= 0 ? s : wrap_sub(0, s);
+    step_y = dy >= 0 ? s : wrap_neg(s);
     step_x = dy == 0 ? 0 : wrap_div(wrap_mul(step_y, dx), dy);
   }
   state->mem[('x' - 'a') * CELLS_PER_VARIABLE] = wrap_add(ax, step_x);
@@ -70,12 +55,12 @@ int32_t line_step(InterpState* state, const char* text) {
 }
 
 int32_t random_number() {
-  if (g_rand_seeded == 0) {
-    g_rand_seeded = 1;
-    g_rand_state = static_cast<uint32_t>(sys_time_seconds());
+  if (g_commands.rand_seeded == 0) {
+    g_commands.rand_seeded = 1;
+    g_commands.rand_state = static_cast<uint32_t>(sys_time_seconds());
   }
-  g_rand_state = g_rand_state * 214013u + 2531011u;
-  return static_cast<int32_t>((g_rand_state >> 16) & 32767u);
+  g_commands.rand_state = g_commands.rand_state * 214013u + 2531011u;
+  return static_cast<int32_t>((g_commands.rand_state >> 16) & 32767u);
 }
 
 // The operand in hundredths, the function in double precision, the result

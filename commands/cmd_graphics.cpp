@@ -2,23 +2,16 @@
 // blending, drawing scale, frame wait and flip. Every form answers 0. A form
 // that rejects its arguments reports four bytes before `pos` (which stands
 // just past the statement's ';') and changes nothing. Sums and products of
-// program values wrap in 32 bits, so they are done on unsigned values.
+// program values wrap in 32 bits.
+#include "commands/command_state.h"
 #include "commands/commands.h"
 #include "commands/decimal.h"
-#include "commands/graphics.h"
 #include "commands/text_draw.h"
+#include "core/arith.h"
 #include "core/assets.h"
 #include "core/messages.h"
 #include "core/operands.h"
 #include "platform/platform.h"
-
-int32_t g_screen_width = 640;
-int32_t g_screen_height = 480;
-// Copied at program start, before start-up: the screen opens at this size.
-int32_t g_draw_width = g_screen_width;
-int32_t g_draw_height = g_screen_height;
-int32_t g_frame_wait = 0;
-char g_gt_text[ARG_TEXT_ROOM];
 
 // Cells that the pixel, box and image forms read by name.
 constexpr int32_t CELL_X = ('x' - 'a') * CELLS_PER_VARIABLE;
@@ -29,15 +22,9 @@ constexpr int32_t CELL_R = ('r' - 'a') * CELLS_PER_VARIABLE;
 constexpr int32_t CELL_G = ('g' - 'a') * CELLS_PER_VARIABLE;
 constexpr int32_t CELL_B = ('b' - 'a') * CELLS_PER_VARIABLE;
 
+constexpr int LEFT_SHIFT_SCAN_CODE = 0x2A;  // held down, it skips the frame wait
+
 constexpr int32_t GT_COPY_LIMIT = 1023;  // no character begins at or past this byte of the copy
-
-static inline int32_t wrap_add(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
-
-static inline int32_t wrap_mul(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
-}
 
 static int32_t reject(InterpState* state) {
   report_syntax_error(state, state->pos - 4);
@@ -68,7 +55,8 @@ static void set_opacity(int32_t percent) {
 
 static void wait_and_flip() {
   // The key is read only when there is a wait to skip.
-  if (g_frame_wait > 0 && kit_key_down(LEFT_SHIFT_SCAN_CODE) == 0) sys_sleep(g_frame_wait);
+  int32_t wait = g_commands.frame_wait;
+  if (wait > 0 && kit_key_down(LEFT_SHIFT_SCAN_CODE) == 0) sys_sleep(wait);
   kit_flip();
 }
 
@@ -96,7 +84,7 @@ static int32_t fill_screen(InterpState* state, const char* text) {
     if (parse_operands(state, text, rgb, 3, nullptr) < 3) return reject(state);
     color = kit_color(rgb[0], rgb[1], rgb[2]);
   }
-  kit_draw_box(0, 0, g_draw_width, g_draw_height, color, true);
+  kit_draw_box(0, 0, g_commands.draw_width, g_commands.draw_height, color, true);
   return 0;
 }
 
@@ -106,10 +94,10 @@ static int32_t set_screen_size(InterpState* state, const char* text) {
   int32_t size[2];
   if (parse_operands(state, text, size, 2, nullptr) < 2) return reject(state);
   if (kit_set_screen_mode(size[0], size[1], 32, 60) != 0) return 0;
-  g_screen_width = size[0];
-  g_draw_width = size[0];
-  g_screen_height = size[1];
-  g_draw_height = size[1];
+  g_commands.screen_width = size[0];
+  g_commands.draw_width = size[0];
+  g_commands.screen_height = size[1];
+  g_commands.draw_height = size[1];
   kit_draw_to_back_buffer();
   load_images();
   create_text_font();
@@ -117,17 +105,17 @@ static int32_t set_screen_size(InterpState* state, const char* text) {
 }
 
 // Copies a quoted text that begins at source (just past its opening quote)
-// into g_gt_text, up to the closing quote or the end of the argument text.
-// A lead byte standing last before that end is copied alone.
+// into the commands' gt_text, up to the closing quote or the end of the
+// argument text. A lead byte standing last before that end is copied alone.
 static void copy_quoted(const char* source) {
   int32_t i = 0;
   int32_t j = 0;
   while (source[j] != 0 && source[j] != '"' && i < GT_COPY_LIMIT) {
     int32_t width = char_width(static_cast<uint8_t>(source[j]));
     if (width == 2 && source[j + 1] == 0) width = 1;
-    for (int32_t k = 0; k < width; k++) g_gt_text[i++] = source[j++];
+    for (int32_t k = 0; k < width; k++) g_commands.gt_text[i++] = source[j++];
   }
-  g_gt_text[i] = 0;
+  g_commands.gt_text[i] = 0;
 }
 
 // The position comes from two operands; the text is either quoted, right
@@ -141,9 +129,9 @@ static int32_t draw_text(InterpState* state, const char* text) {
   } else {
     int32_t value;
     if (!read_one(state, rest, &value)) return reject(state);
-    format_decimal(value, g_gt_text);
+    format_decimal(value, g_commands.gt_text);
   }
-  draw_text_lines(position[0], position[1], g_gt_text);
+  draw_text_lines(position[0], position[1], g_commands.gt_text);
   return 0;
 }
 
@@ -161,7 +149,7 @@ static int32_t draw_image(InterpState* state, const char* text) {
   int32_t n = values[0];
   if (n < 0 || n >= ASSET_COUNT) return reject(state);
   if (g_images[n] < 0) return 0;
-  kit_draw_image(wrap_mul(values[1], g_scale), wrap_mul(values[2], g_scale), g_images[n], true);
+  kit_draw_image(wrap_mul(values[1], g_commands.scale), wrap_mul(values[2], g_commands.scale), g_images[n], true);
   return 0;
 }
 
@@ -186,7 +174,7 @@ int32_t cmd_graphics(InterpState* state, const char* args) {
       return 0;
     case 'M':
       if (!read_one(state, args + 1, &value)) return reject(state);
-      g_scale = value;
+      g_commands.scale = value;
       return 0;
     case 'P':
       draw_pixel(state);
@@ -197,7 +185,7 @@ int32_t cmd_graphics(InterpState* state, const char* args) {
       return draw_text(state, args + 1);
     case 'W':
       if (!read_one(state, args + 1, &value)) return reject(state);
-      g_frame_wait = value;
+      g_commands.frame_wait = value;
       return 0;
     default:
       return draw_image(state, args);

@@ -2,6 +2,7 @@
 // string buffer (TBG), copies a line into the buffer (TB) and fills the
 // buffer's first '$' with a number (TBI) or a line (TBS). Any other first
 // byte followed by an operand shows the text behind that byte.
+#include "commands/command_state.h"
 #include "commands/commands.h"
 #include "commands/decimal.h"
 #include "commands/string_buffer.h"
@@ -38,7 +39,7 @@ static int32_t load_table(InterpState* state, int32_t n) {
     return 0;
   }
   if (result == TEXT_TABLE_NO_MEMORY) return out_of_memory(state);
-  return state->error != 0 ? 0 : g_text_table.count;
+  return state->error != 0 ? 0 : g_commands.text_table.count;
 }
 
 // TG: the position list begins one byte after the line operand (its comma,
@@ -52,7 +53,7 @@ static int32_t draw_table_line(InterpState* state, int32_t n, const char* after_
 
 static int32_t copy_line(InterpState* state, int32_t n) {
   if (!assign_string_buffer(text_table_line(n))) return out_of_memory(state);
-  return state->error != 0 ? 0 : g_string_buffer.length;
+  return state->error != 0 ? 0 : g_commands.string_buffer.length;
 }
 
 static int32_t fill_placeholder(InterpState* state, const char* t) {
@@ -67,7 +68,7 @@ static int32_t buffer_form(InterpState* state, const char* rest) {
   if (form == 'G') {
     int32_t position[2];
     if (parse_operands(state, rest + 1, position, 2, nullptr) < 2) return syntax_error(state);
-    return draw_text_lines(position[0], position[1], g_string_buffer.text());
+    return draw_text_lines(position[0], position[1], g_commands.string_buffer.text());
   }
   Operand op;
   int32_t consumed;

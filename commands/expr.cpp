@@ -10,24 +10,11 @@ ExprToken g_tokens[TOKEN_SLOTS];
 
 namespace {
 
-// Reads each operand's value as it is met. Number literals and the short
-// variable forms ('x', 'x12') never report, so they are read in place; every
-// other form goes through the full parse on the rest of the text, which
-// reports within that text.
+// Reads each operand's value as it is met, with the parser of the commands,
+// which reports within the rest of the expression text.
 struct ReadValue {
   InterpState* state;
   bool operator()(const char* t, int32_t* value, int32_t* width) {
-    if (t[0] == '-' || static_cast<unsigned>(t[0] - '0') <= 9) {
-      *width = parse_number(t, value);
-      return true;
-    }
-    int32_t cell;
-    int32_t n = read_short_variable(reinterpret_cast<const uint8_t*>(t), &cell);
-    if (n > 0) {
-      *value = state->mem[cell];
-      *width = n;
-      return true;
-    }
     Operand operand;
     if (!parse_operand_in(state, t, &operand, width)) return false;
     *value = operand.value;
@@ -36,7 +23,7 @@ struct ReadValue {
 };
 
 struct ApplyValue {
-  int32_t operator()(int32_t kind, int32_t a, int32_t b) const { return apply_operator(kind, a, b); }
+  int32_t operator()(int32_t kind, int32_t a, int32_t b) const { return apply_token_operator(kind, a, b); }
 };
 
 }  // namespace

@@ -34,23 +34,12 @@ constexpr int32_t REGISTER_ROOM = 262144;
 constexpr int32_t MAX_EXPRESSION_STEPS = 4096;
 
 // What an instruction does. The operators keep their TokenKind numbers
-// (TOKEN_PRODUCT..TOKEN_OR); the loads and the end follow them. The loads
-// are also the forms of the operands.
+// (TOKEN_PRODUCT..TOKEN_OR); the loads and the end follow them.
 enum Code : uint8_t {
-  CODE_LOAD_CELL = TOKEN_KIND_COUNT,  // 'x', 'x12': cell
-  CODE_LOAD_INDEXED,                  // 'x(y3': cell + mem[index_cell], refused outside the memory
-  CODE_LOAD_POINTER,                  // '@': mem_ptr
-  CODE_LOAD_POINTER_OFFSET,           // '@(5': mem_ptr + cell, wrapping; refused outside
-  CODE_LOAD_POINTER_CELL,             // '@(x': mem_ptr + mem[cell], wrapping; refused outside
-  CODE_LOAD_POINTER_INDEXED,          // '@(x(y': mem_ptr + mem[cell + mem[index_cell]]; both refused outside
-  CODE_RETURN,                        // the value is register a
-  CODE_CONSTANT,                      // a number literal, the value in cell; never run
-};
-
-struct OperandRecord {
-  Code form;           // a load, or CODE_CONSTANT
-  int32_t cell;        // as in Code; the literal's value for CODE_CONSTANT
-  int32_t index_cell;  // the indexed forms' index cell
+  // CODE_LOAD + the OperandForm of a variable or memory reference: its value
+  // into the target register, the form's a and b in cell and index_cell.
+  CODE_LOAD = TOKEN_KIND_COUNT,
+  CODE_RETURN = CODE_LOAD + FORM_POINTER_INDEXED + 1,  // the value is register a
 };
 
 // One instruction of a compiled expression. Registers are numbered within
@@ -61,8 +50,8 @@ struct Instruction {
   uint16_t target;     // the register written
   uint16_t a;          // an operator's left side, or CODE_RETURN's register
   uint16_t b;          // an operator's right side
-  int32_t cell;        // the loads' cell, as in Code
-  int32_t index_cell;
+  int32_t cell;        // a load's operand: its a
+  int32_t index_cell;  // and its b
 };
 
 struct CompiledExpression {
@@ -90,66 +79,12 @@ struct ReductionStep {
 };
 
 ExprToken g_slots[TOKEN_SLOTS];
-OperandRecord g_operands[MAX_TOKENS];
+OperandCode g_operands[MAX_TOKENS];
 ReductionStep g_reduction[MAX_EXPRESSION_STEPS];
 bool g_is_constant[REDUCTION_REGISTERS];
 int32_t g_constant[REDUCTION_REGISTERS];
 bool g_is_live[REDUCTION_REGISTERS];
 int32_t g_renamed[REDUCTION_REGISTERS];  // its register in the expression; -1: none yet
-
-inline bool is_lower(char c) { return c >= 'a' && c <= 'z'; }
-inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
-inline bool is_in_memory(int64_t cell) { return cell >= 0 && cell < MEM_CELLS; }
-
-// The variable at t, as the variable parser reads it: its bytes, or 0 when
-// the parser would fail or report whatever the memory holds.
-int32_t classify_variable(const char* t, OperandRecord* out) {
-  if (!is_lower(t[0])) return 0;
-  int32_t base = (t[0] - 'a') * CELLS_PER_VARIABLE;
-  if (t[1] == '(') {
-    if (!is_lower(t[2])) return 0;  // a syntax error at the '('
-    int32_t width = 3;
-    int32_t m = 0;
-    if (is_digit(t[3])) width += parse_number(t + 3, &m);
-    if (m >= CELLS_PER_VARIABLE) return 0;  // "Error: Mem number" every time
-    *out = {CODE_LOAD_INDEXED, base, (t[2] - 'a') * CELLS_PER_VARIABLE + m};
-    return width;
-  }
-  int32_t n = 0;
-  int32_t width = 1;
-  if (is_digit(t[1])) width += parse_number(t + 1, &n);
-  if (n >= CELLS_PER_VARIABLE) return 0;  // "Error: Mem number" and a syntax error
-  *out = {CODE_LOAD_CELL, base + n, 0};
-  return width;
-}
-
-// The operand at t, tried as the operand parser tries it: memory reference,
-// number literal, variable.
-int32_t classify_operand(const char* t, OperandRecord* out) {
-  if (t[0] == '@') {
-    if (t[1] != '(') {
-      *out = {CODE_LOAD_POINTER, 0, 0};
-      return 1;
-    }
-    int32_t k = 0;
-    int32_t taken = parse_number(t + 2, &k);
-    if (taken > 0) {
-      *out = {CODE_LOAD_POINTER_OFFSET, k, 0};
-      return 2 + taken;
-    }
-    int32_t width = classify_variable(t + 2, out);
-    if (width == 0) return 0;
-    out->form = out->form == CODE_LOAD_CELL ? CODE_LOAD_POINTER_CELL : CODE_LOAD_POINTER_INDEXED;
-    return 2 + width;
-  }
-  if (t[0] == '-' || is_digit(t[0])) {
-    int32_t value = 0;
-    int32_t width = parse_number(t, &value);
-    *out = {CODE_CONSTANT, value, 0};
-    return width;
-  }
-  return classify_variable(t, out);
-}
 
 // Records each operand; the slot's value is the operand's register. Reads
 // have no side effects and the memory does not change during an evaluation,
@@ -157,12 +92,14 @@ int32_t classify_operand(const char* t, OperandRecord* out) {
 struct ClassifyOperand {
   int32_t count = 0;
   bool operator()(const char* t, int32_t* value, int32_t* width) {
-    OperandRecord& o = g_operands[count];
-    *width = classify_operand(t, &o);
-    if (*width == 0) return false;
+    // Read as the evaluator reads it; a text that would report is left to it.
+    OperandCode& o = g_operands[count];
+    DecodeReading reading;
+    *width = read_operand(t, 0, &o, reading);
+    if (reading.reports || o.form == FORM_NONE) return false;
     for (int32_t k = 0; k < count; k++) {
-      const OperandRecord& seen = g_operands[k];
-      if (seen.form == o.form && seen.cell == o.cell && seen.index_cell == o.index_cell) {
+      const OperandCode& seen = g_operands[k];
+      if (seen.form == o.form && seen.a == o.a && seen.b == o.b) {
         *value = 1 + k;
         return true;
       }
@@ -201,25 +138,11 @@ int32_t rename(int32_t r, int32_t first_register, int32_t* register_count) {
   return g_renamed[r];
 }
 
-// The cell of a checked operand, false when the evaluator would refuse it.
-inline bool indexed_cell(const int32_t* mem, int32_t base, int32_t index_cell, int32_t* cell) {
-  int64_t c = static_cast<int64_t>(base) + mem[index_cell];
-  if (!is_in_memory(c)) return false;
-  *cell = static_cast<int32_t>(c);
-  return true;
-}
-
-inline bool offset_cell(int32_t mem_ptr, int32_t k, int32_t* cell) {
-  // The sum wraps at 32 bits, as the memory reference computes it.
-  *cell = static_cast<int32_t>(static_cast<uint32_t>(mem_ptr) + static_cast<uint32_t>(k));
-  return is_in_memory(*cell);
-}
-
-// An operator instruction, with its kind fixed so that apply_operator
+// An operator instruction, with its kind fixed so that apply_token_operator
 // reduces to the one operation.
 template <int32_t KIND>
 inline void step(const Instruction* in, int32_t* r) {
-  r[in->target] = apply_operator(KIND, r[in->a], r[in->b]);
+  r[in->target] = apply_token_operator(KIND, r[in->a], r[in->b]);
 }
 
 }  // namespace
@@ -252,16 +175,16 @@ int32_t compile_expression(const char* expression) {
   g_is_constant[0] = true;
   g_constant[0] = 0;
   for (int32_t i = 0; i < operand_count; i++) {
-    if (g_operands[i].form == CODE_CONSTANT) {
+    if (g_operands[i].form == FORM_NUMBER) {
       g_is_constant[1 + i] = true;
-      g_constant[1 + i] = g_operands[i].cell;
+      g_constant[1 + i] = g_operands[i].a;
     }
   }
   for (int32_t k = 0; k < step_count; k++) {
     const ReductionStep& s = g_reduction[k];
     if (g_is_constant[s.a] && g_is_constant[s.b]) {
       g_is_constant[FIRST_STEP_REGISTER + k] = true;
-      g_constant[FIRST_STEP_REGISTER + k] = apply_operator(s.kind, g_constant[s.a], g_constant[s.b]);
+      g_constant[FIRST_STEP_REGISTER + k] = apply_token_operator(s.kind, g_constant[s.a], g_constant[s.b]);
     }
   }
   // The steps that the result depends on.
@@ -282,10 +205,10 @@ int32_t compile_expression(const char* expression) {
   // Every operand that can be refused is read, used or not: its check decides
   // whether the compiled form may run at all.
   for (int32_t i = 0; i < operand_count; i++) {
-    const OperandRecord& o = g_operands[i];
-    if (o.form == CODE_CONSTANT || (o.form == CODE_LOAD_CELL && !g_is_live[1 + i])) continue;
+    const OperandCode& o = g_operands[i];
+    if (o.form == FORM_NUMBER || (o.form == FORM_CELL && !g_is_live[1 + i])) continue;
     int32_t target = rename(1 + i, e.first_register, &register_count);
-    *code++ = {o.form, static_cast<uint16_t>(target), 0, 0, o.cell, o.index_cell};
+    *code++ = {static_cast<uint8_t>(CODE_LOAD + o.form), static_cast<uint16_t>(target), 0, 0, o.a, o.b};
   }
   for (int32_t k = 0; k < step_count; k++) {
     int32_t target = FIRST_STEP_REGISTER + k;
@@ -325,28 +248,20 @@ bool run_compiled_expression(const InterpState* state, int32_t id, int32_t* valu
       case TOKEN_NOT_EQUAL: step<TOKEN_NOT_EQUAL>(in, r); continue;
       case TOKEN_AND: step<TOKEN_AND>(in, r); continue;
       case TOKEN_OR: step<TOKEN_OR>(in, r); continue;
-      case CODE_LOAD_CELL: r[in->target] = mem[in->cell]; continue;
-      case CODE_LOAD_INDEXED:
-        if (!indexed_cell(mem, in->cell, in->index_cell, &cell)) return false;
-        break;
-      case CODE_LOAD_POINTER:
-        // The pointer stays within the memory while a program runs; the
-        // evaluator is left to whatever breaks that.
-        cell = state->mem_ptr;
-        if (!is_in_memory(cell)) return false;
-        break;
-      case CODE_LOAD_POINTER_OFFSET:
-        if (!offset_cell(state->mem_ptr, in->cell, &cell)) return false;
-        break;
-      case CODE_LOAD_POINTER_CELL:
-        if (!offset_cell(state->mem_ptr, mem[in->cell], &cell)) return false;
-        break;
-      case CODE_LOAD_POINTER_INDEXED: {
-        int32_t inner = 0;
-        if (!indexed_cell(mem, in->cell, in->index_cell, &inner)) return false;
-        if (!offset_cell(state->mem_ptr, mem[inner], &cell)) return false;
-        break;
-      }
+      case CODE_LOAD + FORM_CELL: r[in->target] = mem[in->cell]; continue;
+// The other loads, each with its form known here, may find their cell
+// outside the memory, where the evaluator would report.
+#define LOAD(form)                                                              \
+  case CODE_LOAD + form:                                                        \
+    cell = operand_cell(mem, state->mem_ptr, form, in->cell, in->index_cell);  \
+    if (cell < 0) return false;                                                 \
+    break;
+      LOAD(FORM_INDEXED)
+      LOAD(FORM_POINTER)
+      LOAD(FORM_POINTER_NUMBER)
+      LOAD(FORM_POINTER_CELL)
+      LOAD(FORM_POINTER_INDEXED)
+#undef LOAD
       case CODE_RETURN: *value = r[in->a]; return true;
       default: return false;
     }

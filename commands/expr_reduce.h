@@ -10,24 +10,17 @@
 #include <cstdint>
 
 #include "commands/expr.h"
+#include "core/arith.h"
 
-// The result of one operator on a and b. Sums, differences and products wrap
-// (done in unsigned arithmetic); a zero divisor gives 0; -2147483648 / -1
-// gives the wrapped quotient -2147483648 and the remainder 0.
-inline int32_t apply_operator(int32_t kind, int32_t a, int32_t b) {
-  uint32_t ua = static_cast<uint32_t>(a);
-  uint32_t ub = static_cast<uint32_t>(b);
+// The value of one operator of an expression on a and b, in the language's
+// arithmetic; in an expression a zero divisor gives 0.
+inline int32_t apply_token_operator(int32_t kind, int32_t a, int32_t b) {
   switch (kind) {
-    case TOKEN_PRODUCT: return static_cast<int32_t>(ua * ub);
-    case TOKEN_QUOTIENT:
-      if (b == 0) return 0;
-      if (b == -1) return static_cast<int32_t>(0u - ua);
-      return a / b;
-    case TOKEN_REMAINDER:
-      if (b == 0 || b == -1) return 0;
-      return a % b;
-    case TOKEN_SUM: return static_cast<int32_t>(ua + ub);
-    case TOKEN_DIFFERENCE: return static_cast<int32_t>(ua - ub);
+    case TOKEN_PRODUCT: return wrap_mul(a, b);
+    case TOKEN_QUOTIENT: return b == 0 ? 0 : wrap_div(a, b);
+    case TOKEN_REMAINDER: return b == 0 ? 0 : wrap_rem(a, b);
+    case TOKEN_SUM: return wrap_add(a, b);
+    case TOKEN_DIFFERENCE: return wrap_sub(a, b);
     case TOKEN_LESS: return a < b;
     case TOKEN_GREATER: return a > b;
     case TOKEN_LESS_EQUAL: return a <= b;

@@ -16,17 +16,14 @@ struct StringBuffer {
   const char* text() const { return bytes != nullptr ? bytes : ""; }
 };
 
-extern StringBuffer g_string_buffer;
-
 constexpr int32_t STRING_BUFFER_NO_MEMORY = -1;
 
+// The one buffer of a run is the commands' `string_buffer` (command_state.h).
 // Replaces the whole content with t; false (content kept) when memory ran out.
 bool assign_string_buffer(const char* t);
 // Replaces the first placeholder with t: the length of t, 0 when there is no
 // placeholder (buffer unchanged), STRING_BUFFER_NO_MEMORY when the buffer
 // could not grow (buffer unchanged).
 int32_t replace_first_dollar(const char* t);
-// Releases the storage and leaves the buffer empty.
+// Releases the storage and leaves the buffer empty; part of reset_commands.
 void clear_string_buffer();
-// Arranges, once, that the storage is released at process exit.
-void register_string_buffer_cleanup();

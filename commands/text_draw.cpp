@@ -2,19 +2,15 @@
 // caller's text and a byte count, so nothing is copied or allocated.
 #include "commands/text_draw.h"
 
+#include "commands/command_state.h"
+#include "core/arith.h"
 #include "core/assets.h"
 #include "core/state.h"
 #include "platform/platform.h"
 
-int32_t g_scale = 1;
-
-static inline int32_t wrap_mul(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
-}
-
 int32_t draw_text_lines(int32_t x, int32_t y, const char* text) {
   if (text == nullptr) return y;
-  int32_t scale = g_scale;
+  int32_t scale = g_commands.scale;
   int32_t screen_x = wrap_mul(x, scale);
   int32_t screen_y = wrap_mul(y, scale);
   int32_t line_step = wrap_mul(18, scale);
@@ -37,7 +33,7 @@ int32_t draw_text_lines(int32_t x, int32_t y, const char* text) {
     }
     kit_draw_text(screen_x, screen_y, line, count, kit_color(255, 255, 255), g_font, 0, 0);
     if (!at_break) return screen_y;
-    screen_y = static_cast<int32_t>(static_cast<uint32_t>(screen_y) + static_cast<uint32_t>(line_step));
+    screen_y = wrap_add(screen_y, line_step);
     line += count + 2;
     if (line[0] == 0) return screen_y;
   }

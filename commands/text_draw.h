@@ -1,12 +1,10 @@
 // The one text output to the screen: a Shift-JIS text of one or more lines,
 // drawn in white with the text font at a position in script units times the
-// drawing scale. A backslash followed by 'n' at a character boundary breaks
+// drawing scale (the commands' `scale`). A backslash followed by 'n' at a character boundary breaks
 // the line; lines run 18 units apart.
 #pragma once
 
 #include <cstdint>
-
-extern int32_t g_scale;  // the drawing scale; only the G command's scale form changes it
 
 // Returns the screen y of the text's last line (scaled); y unchanged when
 // text is nullptr.

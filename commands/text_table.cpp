@@ -11,28 +11,18 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "commands/command_state.h"
 #include "core/assets.h"
 #include "core/state.h"
-
-TextTable g_text_table = {nullptr, nullptr, 0};
 
 constexpr int TABLE_PATH_ROOM = MODULE_DIR_ROOM + 32;
 // The file's size and its two zero bytes must fit a signed 32-bit offset.
 constexpr long MAX_TABLE_BYTES = INT32_MAX - 2;
 
-static const bool g_cleanup_registered = (register_text_table_cleanup(), true);
-
 void clear_text_table() {
-  std::free(g_text_table.bytes);
-  std::free(g_text_table.starts);
-  g_text_table = {nullptr, nullptr, 0};
-}
-
-void register_text_table_cleanup() {
-  static bool is_registered = false;
-  if (is_registered) return;
-  is_registered = true;
-  std::atexit(clear_text_table);
+  std::free(g_commands.text_table.bytes);
+  std::free(g_commands.text_table.starts);
+  g_commands.text_table = {nullptr, nullptr, 0};
 }
 
 // Splits the data in bytes (size data bytes, then two zero bytes). With starts
@@ -107,11 +97,11 @@ int32_t load_text_table(int32_t n) {
     split_lines(bytes, data_size, starts);
   }
   clear_text_table();
-  g_text_table = {bytes, starts, count};
+  g_commands.text_table = {bytes, starts, count};
   return 0;
 }
 
 const char* text_table_line(int32_t n) {
-  if (static_cast<uint32_t>(n) >= static_cast<uint32_t>(g_text_table.count)) return " ";
-  return g_text_table.bytes + g_text_table.starts[n];
+  if (static_cast<uint32_t>(n) >= static_cast<uint32_t>(g_commands.text_table.count)) return " ";
+  return g_commands.text_table.bytes + g_commands.text_table.starts[n];
 }

@@ -12,17 +12,14 @@ struct TextTable {
   int32_t count;    // number of lines
 };
 
-extern TextTable g_text_table;
-
 constexpr int32_t TEXT_TABLE_NO_FILE = -1;    // the file cannot be opened; the table is unchanged
 constexpr int32_t TEXT_TABLE_NO_MEMORY = -2;  // too large to hold; the table is unchanged
 
-// Loads table n into g_text_table: 0 when the file opened (the table holds its
+// The one table of a run is the commands' `text_table` (command_state.h).
+// Loads table n into it: 0 when the file opened (the table holds its
 // lines, possibly none), else one of the results above. Shows no message.
 int32_t load_text_table(int32_t n);
 // Line n, or " " when n is outside 0..count-1; valid until the next load.
 const char* text_table_line(int32_t n);
-// Releases every line and leaves the table empty.
+// Releases every line and leaves the table empty; part of reset_commands.
 void clear_text_table();
-// Arranges, once, that the table is released at process exit.
-void register_text_table_cleanup();

@@ -11,49 +11,12 @@
 #include "core/engine.h"
 
 #include "commands/expr.h"
+#include "core/arith.h"
 #include "core/engine_code.h"
+#include "core/operands.h"
 #include "core/step.h"
 
 namespace {
-
-inline int32_t in_memory(int64_t cell) {
-  return (cell >= 0 && cell < MEM_CELLS) ? static_cast<int32_t>(cell) : -1;
-}
-
-// '@(' sums wrap at 32 bits like all of the language's arithmetic.
-inline int32_t pointer_cell(int32_t mem_ptr, int32_t offset) {
-  return in_memory(static_cast<int32_t>(static_cast<uint32_t>(mem_ptr) + static_cast<uint32_t>(offset)));
-}
-
-// The cell that a target or variable operand designates now; -1 where the
-// parser would refuse it (a cell outside the memory). The pointer itself is
-// in the memory whenever a statement runs: a move that leaves it stops the run.
-inline int32_t cell_now(const InterpState* s, uint8_t form, int32_t a, int32_t b) {
-  switch (form) {
-    case FORM_CELL: return a;
-    case FORM_INDEXED: return in_memory(static_cast<int64_t>(a) + s->mem[b]);
-    case FORM_POINTER: return s->mem_ptr;
-    case FORM_POINTER_NUMBER: return pointer_cell(s->mem_ptr, a);
-    case FORM_POINTER_CELL: return pointer_cell(s->mem_ptr, s->mem[a]);
-    case FORM_POINTER_INDEXED: {
-      int32_t index = in_memory(static_cast<int64_t>(a) + s->mem[b]);
-      return index < 0 ? -1 : pointer_cell(s->mem_ptr, s->mem[index]);
-    }
-    default: return -1;
-  }
-}
-
-// An operand's value now; false where the parser would report.
-inline bool value_now(const InterpState* s, uint8_t form, int32_t a, int32_t b, int32_t* value) {
-  if (form == FORM_NUMBER) {
-    *value = a;
-    return true;
-  }
-  int32_t cell = cell_now(s, form, a, b);
-  if (cell < 0) return false;
-  *value = s->mem[cell];
-  return true;
-}
 
 // A command statement's or a command source's value, `pos` standing just
 // past its ';' as the handlers expect. A CC expression runs compiled where it
@@ -62,7 +25,7 @@ inline int32_t run_command(InterpState* s, const Instr* in) {
   s->pos = in->next;
   int32_t value;
   if (in->sb != NO_COMPILED_EXPRESSION && run_compiled_expression(s, in->sb, &value)) return value;
-  return s->handlers[in->sa](s, g_arg_arena + in->aux);
+  return s->handlers[in->sa](s, g_engine.arg_arena + in->aux);
 }
 
 // While a sub-parse has the current text (never between statements), every
@@ -75,18 +38,6 @@ bool run_reference(InterpState* s, int32_t count) {
 }
 
 }  // namespace
-
-// The text length whose two positions past the end hold OP_PAST_TEXT; -1
-// when none do. The length stays the same while a program runs, so the
-// marks are made once, not at every batch.
-namespace {
-int32_t g_marked_length = -1;
-}  // namespace
-
-void engine_forget() {
-  forget_code();
-  g_marked_length = -1;
-}
 
 // GCC would merge the copies of the dispatch at the end of each instruction
 // into one shared jump, which is no better predicted than a switch.
@@ -143,23 +94,21 @@ bool engine_run(InterpState* s, int32_t count) {
 #define NEXT_STATEMENT()              \
   do {                                \
     if (--left == 0) goto batch_done; \
-    in = &g_code[pos];                \
+    in = &g_engine.code[pos];                \
     goto* DISPATCH_TARGETS[in->op];   \
   } while (0)
 #define NEXT_CHECKED()                                                          \
   do {                                                                          \
     if (--left == 0) goto batch_done;                                           \
     if (static_cast<uint32_t>(pos) >= length || s->error != 0) goto stopped; \
-    in = &g_code[pos];                                                          \
+    in = &g_engine.code[pos];                                                          \
     goto* DISPATCH_TARGETS[in->op];                                             \
   } while (0)
 
   if (static_cast<uint32_t>(pos) >= length || s->error != 0) goto stopped;
-  if (static_cast<int32_t>(length) != g_marked_length) {
-    mark_text_end(static_cast<int32_t>(length));
-    g_marked_length = static_cast<int32_t>(length);
-  }
-  in = &g_code[pos];
+  // The length stays the same while a program runs: the marks are made once.
+  if (static_cast<int32_t>(length) != g_engine.marked_length) mark_text_end(static_cast<int32_t>(length));
+  in = &g_engine.code[pos];
   goto* DISPATCH_TARGETS[in->op];
 
 op_undecoded:
@@ -169,11 +118,11 @@ op_undecoded:
 // The short arithmetic forms: no test needed, nothing can report.
 #define ARITHMETIC(label_n, label_v, o)      \
   label_n:                                   \
-  apply_operator(o, &mem[in->ta], in->sa);   \
+  apply_cell_operator(o, &mem[in->ta], in->sa);   \
   pos = in->next;                            \
   NEXT_STATEMENT();                          \
   label_v:                                   \
-  apply_operator(o, &mem[in->ta], mem[in->sa]); \
+  apply_cell_operator(o, &mem[in->ta], mem[in->sa]); \
   pos = in->next;                            \
   NEXT_STATEMENT();
 
@@ -191,7 +140,7 @@ op_div_n:
   pos = in->next;
   NEXT_STATEMENT();
 op_div_v:
-  apply_operator('/', &mem[in->ta], mem[in->sa]);
+  apply_cell_operator('/', &mem[in->ta], mem[in->sa]);
   pos = in->next;
   NEXT_STATEMENT();
 op_mod_n:
@@ -199,7 +148,7 @@ op_mod_n:
   pos = in->next;
   NEXT_STATEMENT();
 op_mod_v:
-  apply_operator('%', &mem[in->ta], mem[in->sa]);
+  apply_cell_operator('%', &mem[in->ta], mem[in->sa]);
   pos = in->next;
   NEXT_STATEMENT();
 
@@ -255,7 +204,7 @@ op_mod_v:
     pos = in->next;                                                        \
     NEXT_STATEMENT();                                                      \
   }                                                                        \
-  apply_operator(o, &mem[in->ta], (in->sform & FUSED_Y_CELL) != 0 ? mem[in->sb] : in->sb); \
+  apply_cell_operator(o, &mem[in->ta], (in->sform & FUSED_Y_CELL) != 0 ? mem[in->sb] : in->sb); \
   pos = in->aux;                                                           \
   left--;                                                                  \
   NEXT_STATEMENT();
@@ -274,7 +223,7 @@ op_loop_close:
   cell = in->ta;
   goto close;
 op_close:
-  cell = cell_now(s, in->tform, in->ta, in->tb);
+  cell = operand_cell(mem, s->mem_ptr, in->tform, in->ta, in->tb);
   if (cell < 0) goto fallback;
 close:
   if (mem[cell] == 0) goto end_block;
@@ -291,7 +240,7 @@ end_block:
   NEXT_STATEMENT();
 
 op_cond:
-  cell = cell_now(s, in->tform, in->ta, in->tb);
+  cell = operand_cell(mem, s->mem_ptr, in->tform, in->ta, in->tb);
   if (cell < 0) goto fallback;
   if (mem[cell] != 0) {
     if (s->depth >= STACK_SIZE) goto fallback;
@@ -306,9 +255,9 @@ op_cond:
 // Any target and operand source: both are tested before the cell changes.
 #define OPERATE(label, o)                                                           \
   label:                                                                            \
-  cell = cell_now(s, in->tform, in->ta, in->tb);                                    \
-  if (cell < 0 || !value_now(s, in->sform, in->sa, in->sb, &value)) goto fallback; \
-  apply_operator(o, &mem[cell], value);                                             \
+  cell = operand_cell(mem, s->mem_ptr, in->tform, in->ta, in->tb);                                    \
+  if (cell < 0 || !operand_value(mem, s->mem_ptr, in->sform, in->sa, in->sb, &value)) goto fallback; \
+  apply_cell_operator(o, &mem[cell], value);                                             \
   pos = in->next;                                                                   \
   NEXT_STATEMENT();
 
@@ -324,9 +273,9 @@ op_cond:
 // The same with the forms known: one copy for each shape.
 #define SHAPED(label, o, target_form, source_form)                                \
   label:                                                                          \
-  cell = cell_now(s, target_form, in->ta, in->tb);                                \
-  if (cell < 0 || !value_now(s, source_form, in->sa, in->sb, &value)) goto fallback; \
-  apply_operator(o, &mem[cell], value);                                           \
+  cell = operand_cell(mem, s->mem_ptr, target_form, in->ta, in->tb);                                \
+  if (cell < 0 || !operand_value(mem, s->mem_ptr, source_form, in->sa, in->sb, &value)) goto fallback; \
+  apply_cell_operator(o, &mem[cell], value);                                           \
   pos = in->next;                                                                 \
   NEXT_STATEMENT();
 #define SHAPE_HANDLERS(name, target_form, source_form)         \
@@ -345,16 +294,16 @@ op_cond:
 #undef OPERATE
 
 op_operate_command:
-  cell = cell_now(s, in->tform, in->ta, in->tb);
+  cell = operand_cell(mem, s->mem_ptr, in->tform, in->ta, in->tb);
   if (cell < 0) goto fallback;
   value = run_command(s, in);
   pos = s->pos;
   // The cell is read again: the command may have written it.
-  apply_operator(static_cast<char>(in->oper), &mem[cell], value);
+  apply_cell_operator(static_cast<char>(in->oper), &mem[cell], value);
   NEXT_CHECKED();
 
 op_bare:
-  if (cell_now(s, in->tform, in->ta, in->tb) < 0) goto fallback;
+  if (operand_cell(mem, s->mem_ptr, in->tform, in->ta, in->tb) < 0) goto fallback;
   pos = in->next;
   NEXT_STATEMENT();
 
@@ -372,7 +321,7 @@ op_return:
 op_early_return: {
   // The scan's pushes and drops, replayed from its list, once every one of
   // them is known to fit the stack as it stands.
-  const int32_t* list = g_scan_lists + in->aux;
+  const int32_t* list = g_engine.scan_lists + in->aux;
   int32_t entries = list[0], deficit = list[1], rise = list[2], net = list[3];
   int32_t depth = s->depth;
   if (depth < deficit || depth + rise >= STACK_SIZE || (in->scan >= 0 && depth + net <= 0)) {
@@ -395,7 +344,7 @@ op_early_return: {
 }
 
 op_call:
-  if (!value_now(s, in->sform, in->sa, in->sb, &value) || value < 0 || value >= LABEL_COUNT ||
+  if (!operand_value(mem, s->mem_ptr, in->sform, in->sa, in->sb, &value) || value < 0 || value >= LABEL_COUNT ||
       s->depth >= STACK_SIZE) {
     goto fallback;
   }
@@ -410,7 +359,7 @@ op_call_number:
   NEXT_STATEMENT();
 
 op_define:
-  if (!value_now(s, in->sform, in->sa, in->sb, &value) || value < 0 || value >= LABEL_COUNT) {
+  if (!operand_value(mem, s->mem_ptr, in->sform, in->sa, in->sb, &value) || value < 0 || value >= LABEL_COUNT) {
     goto fallback;
   }
   s->labels[value] = in->next;
@@ -418,25 +367,24 @@ op_define:
   NEXT_STATEMENT();
 
 op_pointer_set:
-  cell = cell_now(s, in->tform, in->ta, in->tb);
+  cell = operand_cell(mem, s->mem_ptr, in->tform, in->ta, in->tb);
   if (cell < 0) goto fallback;
   s->mem_ptr = cell;
   pos = in->next;
   NEXT_STATEMENT();
 
 op_pointer_move: {
-  if (!value_now(s, in->sform, in->sa, in->sb, &value)) goto fallback;
-  uint32_t moved = static_cast<uint32_t>(s->mem_ptr);
-  moved = in->oper == '>' ? moved + static_cast<uint32_t>(value) : moved - static_cast<uint32_t>(value);
-  if (in_memory(static_cast<int32_t>(moved)) < 0) goto fallback;
-  s->mem_ptr = static_cast<int32_t>(moved);
+  if (!operand_value(mem, s->mem_ptr, in->sform, in->sa, in->sb, &value)) goto fallback;
+  int32_t moved = in->oper == '>' ? wrap_add(s->mem_ptr, value) : wrap_sub(s->mem_ptr, value);
+  if (cell_in_memory(moved) < 0) goto fallback;
+  s->mem_ptr = moved;
   pos = in->next;
   NEXT_STATEMENT();
 }
 
 op_pointer_step: {
-  int32_t moved = static_cast<int32_t>(static_cast<uint32_t>(s->mem_ptr) + static_cast<uint32_t>(in->sa));
-  if (in_memory(moved) < 0) goto fallback;
+  int32_t moved = wrap_add(s->mem_ptr, in->sa);
+  if (cell_in_memory(moved) < 0) goto fallback;
   s->mem_ptr = moved;
   pos = in->next;
   NEXT_STATEMENT();

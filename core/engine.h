@@ -13,9 +13,11 @@
 
 #include "core/state.h"
 
-// Forgets every decoded instruction, cached argument text, cached scan and
-// compiled expression. Before the first engine_run of each program.
-void engine_forget();
+// Forgets everything decoded from a program: the instructions, cached argument
+// texts, cached scans and compiled expressions. Part of the reset of the run
+// state before a program runs (reset_run_state), and before engine_run meets
+// a program other than the one it last ran.
+void engine_reset();
 
 // Runs up to count statements as the main loop does: each only while `pos`
 // lies in 0..length-1 and the error flag is clear, and none after a statement

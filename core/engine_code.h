@@ -7,20 +7,8 @@
 
 #include <cstdint>
 
+#include "core/operands.h"
 #include "core/state.h"
-
-// How an operand is found at run time. The decoder reads its shape once from
-// the text; the runner works out its cell (and value) from a, b and the
-// present memory and pointer.
-enum OperandForm : uint8_t {
-  FORM_NUMBER,           // the number a
-  FORM_CELL,             // cell a: 'x', 'x12'
-  FORM_INDEXED,          // cell a + the content of cell b: 'x(y3'; may fall outside the memory
-  FORM_POINTER,          // cell mem_ptr: '@'
-  FORM_POINTER_NUMBER,   // cell mem_ptr + a: '@(5'; may fall outside
-  FORM_POINTER_CELL,     // cell mem_ptr + the content of cell a: '@(k'; may fall outside
-  FORM_POINTER_INDEXED,  // cell mem_ptr + the content of cell a + the content of cell b: '@(k(j'
-};
 
 // The instructions, with the fields each one uses. `next` is always where the
 // following statement begins when this one runs through, and `position` in
@@ -70,7 +58,7 @@ enum Op : uint8_t {
   OP_OPEN,           // '['
   OP_END_BLOCK,      // ']': drop the top entry and go to `scan` (past an else-part that follows directly)
   OP_RETURN,         // '}'
-  OP_EARLY_RETURN,   // '.': replay the bracket list at `aux` in g_scan_lists, then return or go to `scan`
+  OP_EARLY_RETURN,   // '.': replay the bracket list at `aux` in scan_lists, then return or go to `scan`
   OP_CALL,           // '#' with operand (sform, sa, sb): push `next`, go to the label
   OP_CALL_NUMBER,    // '#' with a number sa in 0..LABEL_COUNT - 1
   OP_DEFINE,         // '#' with operand, then '{': the label is `next`; go on at `scan`
@@ -134,18 +122,28 @@ constexpr int32_t ARG_ARENA_SIZE = 2 * PROGRAM_ROOM;
 // position) or ']' (-1) passed. Full: further early returns go to the step.
 constexpr int32_t SCAN_LIST_SIZE = PROGRAM_ROOM;
 
-extern Instr g_code[PROGRAM_ROOM];
-extern char g_arg_arena[ARG_ARENA_SIZE];
-extern int32_t g_scan_lists[SCAN_LIST_SIZE];
+// The engine's per-program data: what the decoder made of the program text,
+// which depends on nothing else. engine_reset forgets it all, before a new
+// program runs. Static storage, of which only the used part is ever touched.
+struct EngineProgram {
+  Instr code[PROGRAM_ROOM];            // by text position; filled where statements begin
+  char arg_arena[ARG_ARENA_SIZE];      // argument texts of commands, each with its zero byte
+  int32_t scan_lists[SCAN_LIST_SIZE];  // the bracket lists of early returns
+  int32_t code_end;       // one past the highest position decoded or marked
+  int32_t arg_used;       // bytes of arg_arena in use
+  int32_t scan_used;      // entries of scan_lists in use
+  int32_t marked_length;  // the length whose two positions past the text are marked; 0: none
+};
+
+extern EngineProgram g_engine;
 
 // Decodes the statement at position (< length) of the program text into
-// g_code[position]. Reads the text up to its terminating zero byte, never
+// g_engine.code[position]. Reads the text up to its terminating zero byte, never
 // past it; changes nothing of the state.
 void decode_statement(InterpState* state, int32_t position);
 // Puts OP_PAST_TEXT at length and at length + 1, the two positions past the
 // text that a statement can lead to (a scan that steps over a two-byte
 // character at the last byte ends one behind the text), so that going on
-// from a statement needs no test of the position.
+// from a statement needs no test of the position. A text of length 0 runs no
+// statement and needs no mark.
 void mark_text_end(int32_t length);
-// Empties g_code up to the highest position decoded or marked, and both arenas.
-void forget_code();

@@ -10,88 +10,30 @@
 
 #include "commands/commands.h"
 #include "commands/expr.h"
+#include "core/engine.h"
 #include "core/engine_code.h"
 #include "core/operands.h"
 
-Instr g_code[PROGRAM_ROOM];
-char g_arg_arena[ARG_ARENA_SIZE];
-int32_t g_scan_lists[SCAN_LIST_SIZE];
+EngineProgram g_engine;
 
 namespace {
 
-int32_t g_code_end = 0;   // one past the highest position decoded in this run
-int32_t g_arg_used = 0;   // bytes of g_arg_arena in use
-int32_t g_scan_used = 0;  // entries of g_scan_lists in use
-
-inline bool is_digit(uint8_t c) { return static_cast<unsigned>(c - '0') <= 9; }
-inline bool is_lower(uint8_t c) { return static_cast<unsigned>(c - 'a') < 26; }
-inline bool is_upper(uint8_t c) { return static_cast<unsigned>(c - 'A') < 26; }
-
-struct OperandCode {
-  uint8_t form;  // OperandForm
-  int32_t a, b;
-};
-
-// What reading an operand gives besides the bytes it took.
+// What decoding an operand gives besides the bytes it took.
 constexpr int32_t NO_OPERAND = 0;  // nothing of the form there: the parser fails without a report
 constexpr int32_t REPORTS = -1;    // the parser would report, whatever the memory holds
 
-// parse_variable at t: the bytes taken, NO_OPERAND or REPORTS.
-int32_t read_variable(const uint8_t* t, OperandCode* out) {
-  if (!is_lower(t[0])) return NO_OPERAND;
-  int32_t base = (t[0] - 'a') * CELLS_PER_VARIABLE;
-  const char* text = reinterpret_cast<const char*>(t);
-  if (t[1] == '(') {
-    if (!is_lower(t[2])) return REPORTS;
-    int32_t n = 3;
-    int32_t m = 0;
-    if (is_digit(t[3])) n += parse_number(text + 3, &m);
-    if (m > 999) return REPORTS;  // its "Mem number" box
-    *out = OperandCode{FORM_INDEXED, base, (t[2] - 'a') * CELLS_PER_VARIABLE + m};
-    return n;
-  }
-  int32_t n = 1;
-  int32_t index = 0;
-  if (is_digit(t[1])) {
-    n += parse_number(text + 1, &index);
-    if (index > 999) return REPORTS;
-  }
-  *out = OperandCode{FORM_CELL, base + index, 0};
-  return n;
+// An operand read once with `read` (read_operand, read_variable or
+// read_memory) at byte `at` of text: the bytes it took, NO_OPERAND or REPORTS.
+using Reader = int32_t (*)(const char*, int32_t, OperandCode*, DecodeReading&);
+int32_t decode_read(Reader read, const char* text, int32_t at, OperandCode* out) {
+  DecodeReading reading;
+  int32_t end = read(text, at, out, reading);
+  if (reading.reports) return REPORTS;
+  return out->form == FORM_NONE ? NO_OPERAND : end - at;
 }
-
-// parse_memory at t.
-int32_t read_memory(const uint8_t* t, OperandCode* out) {
-  if (t[0] != '@') return NO_OPERAND;
-  if (t[1] != '(') {
-    *out = OperandCode{FORM_POINTER, 0, 0};
-    return 1;
-  }
-  int32_t k = 0;
-  int32_t taken = parse_number(reinterpret_cast<const char*>(t) + 2, &k);
-  if (taken > 0) {
-    *out = OperandCode{FORM_POINTER_NUMBER, k, 0};
-    return 2 + taken;
-  }
-  OperandCode offset;
-  taken = read_variable(t + 2, &offset);
-  if (taken <= 0) return REPORTS;
-  *out = offset.form == FORM_CELL ? OperandCode{FORM_POINTER_CELL, offset.a, 0}
-                                  : OperandCode{FORM_POINTER_INDEXED, offset.a, offset.b};
-  return 2 + taken;
-}
-
-// parse_operand at t: a memory reference, a number, a variable.
-int32_t read_operand(const uint8_t* t, OperandCode* out) {
-  if (t[0] == '@') return read_memory(t, out);
-  if (t[0] == '-' || is_digit(t[0])) {
-    int32_t number;
-    int32_t taken = parse_number(reinterpret_cast<const char*>(t), &number);
-    *out = OperandCode{FORM_NUMBER, number, 0};
-    return taken;
-  }
-  return read_variable(t, out);
-}
+const Reader READ_OPERAND = read_operand<DecodeReading>;
+const Reader READ_VARIABLE = read_variable<DecodeReading>;
+const Reader READ_MEMORY = read_memory<DecodeReading>;
 
 void set_target(Instr* in, const OperandCode& target) {
   in->tform = target.form;
@@ -127,12 +69,12 @@ int32_t cached_block_end(InterpState* s, int32_t after) {
 // into the arena, as the step copies it into g_arg_text; *consumed is
 // copy_args's count. The arena offset, or NO_COMMAND_TEXT when it is full.
 int32_t cache_arguments(const InterpState* s, int32_t letter_pos, int32_t* consumed) {
-  if (g_arg_used > ARG_ARENA_SIZE - ARG_TEXT_ROOM) return NO_COMMAND_TEXT;
-  char* text = g_arg_arena + g_arg_used;
+  if (g_engine.arg_used > ARG_ARENA_SIZE - ARG_TEXT_ROOM) return NO_COMMAND_TEXT;
+  char* text = g_engine.arg_arena + g_engine.arg_used;
   *consumed = copy_args(text, s->program + letter_pos + 1, ';');
-  int32_t offset = g_arg_used;
+  int32_t offset = g_engine.arg_used;
   // copy_args never copies a zero byte, so the text ends at its terminator.
-  g_arg_used += static_cast<int32_t>(std::strlen(text)) + 1;
+  g_engine.arg_used += static_cast<int32_t>(std::strlen(text)) + 1;
   return offset;
 }
 
@@ -143,7 +85,7 @@ bool decode_command(const InterpState* s, int32_t letter_pos, Instr* in) {
   int32_t text = cache_arguments(s, letter_pos, &consumed);
   if (text == NO_COMMAND_TEXT) return false;
   int32_t letter = s->program[letter_pos] - 'A';
-  const char* args = g_arg_arena + text;
+  const char* args = g_engine.arg_arena + text;
   in->aux = text;
   in->sa = letter;
   in->sb = NO_COMPILED_EXPRESSION;
@@ -157,14 +99,15 @@ bool decode_command(const InterpState* s, int32_t letter_pos, Instr* in) {
 // What follows 'c=X' (ending at first_end) and runs as one instruction with
 // it: 'c<Y c]', 'c<Y c[' (or with 'c>Y'), the compare and the loop close or
 // conditional block; else 'c' with any operator and Y, a pair.
-void decode_fusion(const uint8_t* t, int32_t first_end, Instr* in) {
+void decode_fusion(const char* text, int32_t first_end, Instr* in) {
+  const uint8_t* t = reinterpret_cast<const uint8_t*>(text);
   OperandCode c, y, close;
-  int32_t n = read_variable(t + first_end, &c);
+  int32_t n = decode_read(READ_VARIABLE, text, first_end, &c);
   if (n <= 0 || c.form != FORM_CELL || c.a != in->ta) return;
   uint8_t o = t[first_end + n];
   const char* op = o != 0 ? std::strchr(OPERATOR_BYTES, o) : nullptr;
   if (op == nullptr) return;
-  int32_t m = read_operand(t + first_end + n + 1, &y);
+  int32_t m = decode_read(READ_OPERAND, text, first_end + n + 1, &y);
   if (m <= 0 || (y.form != FORM_NUMBER && y.form != FORM_CELL)) return;
   uint8_t x_cell = in->sform == FORM_CELL ? FUSED_X_CELL : 0;
   uint8_t y_cell = y.form == FORM_CELL ? FUSED_Y_CELL : 0;
@@ -174,7 +117,7 @@ void decode_fusion(const uint8_t* t, int32_t first_end, Instr* in) {
   in->sform = static_cast<uint8_t>(x_cell | y_cell);
   if (o != '<' && o != '>') return;
   int32_t close_pos = first_end + n + 1 + m;
-  int32_t k = read_variable(t + close_pos, &close);
+  int32_t k = decode_read(READ_VARIABLE, text, close_pos, &close);
   if (k <= 0 || close.form != FORM_CELL || close.a != in->ta) return;
   uint8_t bracket = t[close_pos + k];
   if (bracket != ']' && bracket != '[') return;
@@ -194,7 +137,7 @@ void decode_operation(InterpState* s, int32_t r, const OperandCode& target, Inst
   if (op != nullptr) {
     in->oper = o;
     OperandCode source;
-    int32_t n = read_operand(t + r + 1, &source);
+    int32_t n = decode_read(READ_OPERAND, s->program, r + 1, &source);
     if (n > 0) {
       set_source(in, source);
       int32_t index = static_cast<int32_t>(op - OPERATOR_BYTES);
@@ -208,13 +151,13 @@ void decode_operation(InterpState* s, int32_t r, const OperandCode& target, Inst
       SHAPES(FIND_SHAPE)
 #undef FIND_SHAPE
       in->next = r + 1 + n;
-      // Division by the numbers 0 and -1 is done apart (apply_operator).
+      // Division by the numbers 0 and -1 is done apart (apply_cell_operator).
       bool special_divisor = (o == '/' || o == '%') && source.form == FORM_NUMBER &&
                              (source.a == 0 || source.a == -1);
       if (target.form == FORM_CELL && (source.form == FORM_NUMBER || source.form == FORM_CELL) &&
           !special_divisor) {
         in->op = static_cast<uint8_t>(OP_SET_N + 2 * index + (source.form == FORM_CELL));
-        if (o == '=') decode_fusion(t, in->next, in);
+        if (o == '=') decode_fusion(s->program, in->next, in);
       }
       return;
     }
@@ -238,10 +181,10 @@ void decode_operation(InterpState* s, int32_t r, const OperandCode& target, Inst
 }
 
 // The early return's scan from the '.' at q: the brackets it passes, as a
-// list in g_scan_lists, and where it ends. False when the list has no room.
+// list in g_engine.scan_lists, and where it ends. False when the list has no room.
 bool decode_early_return(const InterpState* s, int32_t q, Instr* in) {
   const uint8_t* t = reinterpret_cast<const uint8_t*>(s->program);
-  int32_t start = g_scan_used;
+  int32_t start = g_engine.scan_used;
   if (start > SCAN_LIST_SIZE - 4) return false;
   int32_t used = start + 4;
   int32_t net = 0;      // entries pushed minus entries dropped so far
@@ -260,20 +203,20 @@ bool decode_early_return(const InterpState* s, int32_t q, Instr* in) {
       if (b == '[') {
         if (net > rise) rise = net;
         net++;
-        g_scan_lists[used++] = i;
+        g_engine.scan_lists[used++] = i;
       } else {
         net--;
         if (-net > deficit) deficit = -net;
-        g_scan_lists[used++] = -1;
+        g_engine.scan_lists[used++] = -1;
       }
     }
     i++;
   }
-  g_scan_lists[start] = used - start - 4;
-  g_scan_lists[start + 1] = deficit;
-  g_scan_lists[start + 2] = rise;
-  g_scan_lists[start + 3] = net;
-  g_scan_used = used;
+  g_engine.scan_lists[start] = used - start - 4;
+  g_engine.scan_lists[start + 1] = deficit;
+  g_engine.scan_lists[start + 2] = rise;
+  g_engine.scan_lists[start + 3] = net;
+  g_engine.scan_used = used;
   in->op = OP_EARLY_RETURN;
   in->aux = start;
   in->scan = i < s->length ? scan_found(i) : scan_missing(i);
@@ -292,7 +235,7 @@ void decode_at(InterpState* s, int32_t q, Instr* in) {
   }
   switch (c) {
     case '#':
-      n = read_operand(t + q + 1, &operand);
+      n = decode_read(READ_OPERAND, s->program, q + 1, &operand);
       if (n <= 0) return;
       set_source(in, operand);
       if (t[q + 1 + n] == '{') {
@@ -327,16 +270,16 @@ void decode_at(InterpState* s, int32_t q, Instr* in) {
     case '@': {
       uint8_t d = t[q + 1];
       if (d == '(') {
-        n = read_memory(t + q, &operand);
+        n = decode_read(READ_MEMORY, s->program, q, &operand);
         if (n > 0) decode_operation(s, q + n, operand, in);
       } else if (d == ':') {
-        n = read_variable(t + q + 2, &operand);
+        n = decode_read(READ_VARIABLE, s->program, q + 2, &operand);
         if (n <= 0) return;
         set_target(in, operand);
         in->op = OP_POINTER_SET;
         in->next = q + 2 + n;
       } else if (d == '>' || d == '<') {
-        n = read_operand(t + q + 2, &operand);
+        n = decode_read(READ_OPERAND, s->program, q + 2, &operand);
         if (n <= 0) return;
         set_source(in, operand);
         in->op = OP_POINTER_MOVE;
@@ -345,7 +288,7 @@ void decode_at(InterpState* s, int32_t q, Instr* in) {
         if (operand.form == FORM_NUMBER) {
           // Moving back by k is moving on by -k in the same 32-bit wrapping sum.
           in->op = OP_POINTER_STEP;
-          if (d == '<') in->sa = static_cast<int32_t>(0u - static_cast<uint32_t>(operand.a));
+          if (d == '<') in->sa = wrap_neg(operand.a);
         }
       } else {
         decode_operation(s, q + 1, OperandCode{FORM_POINTER, 0, 0}, in);
@@ -353,7 +296,7 @@ void decode_at(InterpState* s, int32_t q, Instr* in) {
       return;
     }
     default:
-      n = read_variable(t + q, &operand);
+      n = decode_read(READ_VARIABLE, s->program, q, &operand);
       if (n > 0) decode_operation(s, q + n, operand, in);
       return;
   }
@@ -379,20 +322,22 @@ void decode_statement(InterpState* s, int32_t position) {
   } else {
     decode_at(s, q, &in);
   }
-  g_code[position] = in;
-  if (position >= g_code_end) g_code_end = position + 1;
+  g_engine.code[position] = in;
+  if (position >= g_engine.code_end) g_engine.code_end = position + 1;
 }
 
 void mark_text_end(int32_t length) {
-  g_code[length].op = OP_PAST_TEXT;
-  g_code[length + 1].op = OP_PAST_TEXT;
-  if (length + 2 > g_code_end) g_code_end = length + 2;
+  g_engine.code[length].op = OP_PAST_TEXT;
+  g_engine.code[length + 1].op = OP_PAST_TEXT;
+  if (length + 2 > g_engine.code_end) g_engine.code_end = length + 2;
+  g_engine.marked_length = length;
 }
 
-void forget_code() {
-  std::memset(g_code, 0, sizeof(Instr) * static_cast<size_t>(g_code_end));
-  g_code_end = 0;
-  g_arg_used = 0;
-  g_scan_used = 0;
+void engine_reset() {
+  std::memset(g_engine.code, 0, sizeof(Instr) * static_cast<size_t>(g_engine.code_end));
+  g_engine.code_end = 0;
+  g_engine.arg_used = 0;
+  g_engine.scan_used = 0;
+  g_engine.marked_length = 0;
   forget_compiled_expressions();
 }

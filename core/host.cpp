@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "commands/command_state.h"
 #include "commands/commands.h"
 #include "core/loader.h"
 #include "core/messages.h"
@@ -27,11 +28,14 @@ void install_commands(InterpState* state) {
   state->handlers['T' - 'A'] = cmd_text;
 }
 
+void reset_run_state() {
+  reset_commands();
+  engine_reset();
+}
+
 RunEnd run_statements(InterpState* state) {
   // Statements run through the engine in batches of 101; the messages are
-  // pumped after each whole batch, so after every 101st statement. Nothing
-  // decoded for an earlier program may serve this one.
-  engine_forget();
+  // pumped after each whole batch, so after every 101st statement.
   while (engine_run(state, PUMP_COUNT_LIMIT + 1)) {
     if (kit_process_messages() != 0) return RunEnd::WindowClosed;
   }
@@ -70,6 +74,7 @@ static void release_font_and_end() {
 
 int32_t host_main(const char* command_line) {
   const char* program_path = command_line[0] != 0 ? command_line : g_default_program;
+  reset_run_state();
   kit_use_direct_input(false);
   kit_enable_log_file(false);
   kit_set_window_caption(WINDOW_CAPTION);
@@ -99,5 +104,8 @@ int32_t host_main(const char* command_line) {
   }
   // After a failed load or a closed window the state is left to the process's end.
   release_font_and_end();
+  // What the commands hold goes as the process ends: the data file's cells
+  // are written out, the text table and the string buffer are freed.
+  reset_commands();
   return 0;
 }

@@ -20,8 +20,14 @@ int32_t host_main(const char* command_line);
 // Puts the seven commands into the state's command table.
 void install_commands(InterpState* state);
 
+// The run state back to its start: the commands' (reset_commands) and the
+// engine's per-program data (engine_reset). Start-up calls it before anything
+// else; tests and fuzzers call it between runs.
+void reset_run_state();
+
 // How the statement loop ended.
 enum class RunEnd { Stopped, WindowClosed };
 // The main loop: steps while the text lasts, the error flag is clear and the
 // step asks to go on, pumping window messages after every 101st statement.
+// It runs the program loaded since the last reset_run_state.
 RunEnd run_statements(InterpState* state);

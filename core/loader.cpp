@@ -70,7 +70,7 @@ void remove_blanks(InterpState* state) {
   int32_t w = 0;
   while (r < end) {
     char c = t[r];
-    if (c >= 'A' && c <= 'Z') {
+    if (is_upper(c)) {
       // A command statement stays whole, up to its ';' or, without one, up
       // to the end of the text, where the pass ends.
       state->pos = r;

@@ -45,6 +45,12 @@ struct InterpState {
 // The argument text of the command being executed: at most 1,024 bytes and a zero byte.
 extern char g_arg_text[ARG_TEXT_ROOM];
 
+// The byte classes of the grammar. Operands, statements and the removal of
+// blanks look at single bytes; these say which.
+inline bool is_digit(uint8_t byte) { return static_cast<unsigned>(byte - '0') <= 9; }
+inline bool is_lower(uint8_t byte) { return static_cast<unsigned>(byte - 'a') < 26; }
+inline bool is_upper(uint8_t byte) { return static_cast<unsigned>(byte - 'A') < 26; }
+
 // 1 or 2: the bytes 0x09, 0x0A, 0x0D, 0x20..0x7E and 0xA1..0xDF are characters
 // of their own; every other byte begins a two-byte character.
 inline int char_width(uint8_t byte) {

@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "core/arith.h"
 #include "core/messages.h"
 #include "core/operands.h"
 
@@ -101,13 +102,13 @@ inline __attribute__((always_inline)) int32_t operate(InterpState* s, int32_t ta
       int32_t v;
       if (parse_operand(s, &source)) {
         v = source.value;
-      } else if (s->text[s->pos] >= 'A' && s->text[s->pos] <= 'Z') {
+      } else if (is_upper(s->text[s->pos])) {
         v = run_command(s);
       } else {
         return syntax_error(s);
       }
       // Read again: a command used as a value may have written the target.
-      apply_operator(o, &s->mem[target], v);
+      apply_cell_operator(o, &s->mem[target], v);
       return 1;
     }
     case '[':
@@ -167,9 +168,7 @@ int32_t memory_statement(InterpState* s) {
     case '<': {
       s->pos++;
       if (!parse_operand(s, &op)) return syntax_error(s);
-      uint32_t p = static_cast<uint32_t>(s->mem_ptr);
-      uint32_t v = static_cast<uint32_t>(op.value);
-      s->mem_ptr = static_cast<int32_t>(d == '>' ? p + v : p - v);
+      s->mem_ptr = d == '>' ? wrap_add(s->mem_ptr, op.value) : wrap_sub(s->mem_ptr, op.value);
       if (s->mem_ptr < 0 || s->mem_ptr >= MEM_CELLS) return syntax_error(s);
       return 1;
     }
@@ -186,7 +185,7 @@ int32_t step(InterpState* s) {
     if (++s->pos >= s->length) return 0;
   }
   char c = s->text[s->pos];
-  if (c >= 'A' && c <= 'Z') {
+  if (is_upper(c)) {
     run_command(s);
     return 1;
   }

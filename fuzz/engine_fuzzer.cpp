@@ -98,7 +98,7 @@ bool prepare(InterpState* state, bool first_byte_odd) {
 }
 
 void run_engine(InterpState* state, RunRecord* record) {
-  engine_forget();
+  engine_reset();
   while (engine_run(state, PUMP_COUNT_LIMIT + 1)) {
     record->batches.push_back(summary(state));
     if (kit_process_messages() != 0) break;

@@ -13,12 +13,6 @@
 #include <cstring>
 #include <string>
 
-#include "commands/calc.h"
-#include "commands/data_file.h"
-#include "commands/graphics.h"
-#include "commands/string_buffer.h"
-#include "commands/text_draw.h"
-#include "commands/text_table.h"
 #include "commands/commands.h"
 #include "core/host.h"
 #include "core/loader.h"
@@ -115,16 +109,9 @@ void fuzz_setup_folder() {
   fuzz_write_file("dt/file0.dat", cells, sizeof cells);
 }
 
-void fuzz_reset_commands() {
+void fuzz_reset_run() {
   std::snprintf(g_module_dir, sizeof g_module_dir, "%s/", g_folder);
-  g_scale = 1;
-  g_screen_width = g_draw_width = 640;
-  g_screen_height = g_draw_height = 480;
-  g_frame_wait = 0;
-  g_gt_text[0] = 0;
-  g_rand_seeded = 0;
-  g_rand_state = 0;
-  fuzz_release_commands();
+  reset_run_state();
   // The data files that the input before made go: each open empties its
   // file anyway, and the folder may be memory.
   for (int n = 1; n < 100; n++) {
@@ -132,12 +119,6 @@ void fuzz_reset_commands() {
     std::snprintf(path, sizeof path, "%s/dt/file%d.dat", g_folder, n);
     unlink(path);
   }
-}
-
-void fuzz_release_commands() {
-  close_data_file();
-  clear_text_table();
-  clear_string_buffer();
 }
 
 InterpState* fuzz_run_program(const uint8_t* data, size_t size, CommandHandler g_handler) {

@@ -1,6 +1,6 @@
 // What every fuzz target shares: a temporary folder, made once, that is the
 // current directory and the system's own folder, with a small dt/ of assets
-// the commands can reach; the reset of the command globals (and, with the
+// the commands can reach; the reset of the run state (and, with the
 // fake platform, of the fake) between inputs, so that one input never sees
 // another's leftovers; and the options that an input brings behind its
 // program.
@@ -16,19 +16,17 @@
 void fuzz_setup_folder();
 // The folder's absolute path, without a trailing '/'; "" before the set-up.
 const char* fuzz_folder();
-// Fake platform back to its start (recording capped low), command globals to
-// their start values, the image and sound tables to a few loaded entries.
-// Defined beside the fake: only the targets that link it may call this.
+// Fake platform back to its start (recording capped low), the run state as
+// fuzz_reset_run leaves it, the image and sound tables to a few loaded
+// entries. Defined beside the fake: only the targets that link it may call this.
 void fuzz_reset_globals();
-// Command globals to their start values (the screen size, scale, frame wait,
-// random generator, data file, text table, string buffer) and g_module_dir to
-// the folder; the image and sound tables are left to the caller.
-void fuzz_reset_commands();
-// The data file closed, the text table and the string buffer released, as at
-// the process's exit: a target calls it when an input is done, so that the
-// input leaves nothing allocated that the fuzzer would take for a leak and
-// run again to find.
-void fuzz_release_commands();
+// The run state to its start (reset_run_state, as start-up does),
+// g_module_dir to the folder, and the data files of the input before gone;
+// the image and sound tables are left to the caller. When an input is done,
+// a target calls reset_commands, which releases what the commands hold as
+// a run's end does, so that the input leaves nothing allocated that the
+// fuzzer would take for a leak and run again to find.
+void fuzz_reset_run();
 // Writes bytes to path, relative to the folder.
 void fuzz_write_file(const char* path, const uint8_t* data, size_t size);
 // The whole file at path (relative to the current folder); "" when it cannot

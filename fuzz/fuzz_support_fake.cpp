@@ -18,5 +18,5 @@ void fuzz_reset_globals() {
     g_sounds[n] = n < LOADED_ASSETS ? 200 + n : -1;
   }
   g_font = 1;
-  fuzz_reset_commands();
+  fuzz_reset_run();
 }

@@ -10,9 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "commands/command_state.h"
 #include "commands/commands.h"
-#include "commands/string_buffer.h"
-#include "commands/text_table.h"
 #include "core/host.h"
 #include "core/state.h"
 #include "fuzz/fuzz_support.h"
@@ -47,11 +46,11 @@ static int32_t graphics_masked(InterpState* state, const char* args) {
 // A table once loaded is never written: after any run the table is either
 // empty or holds exactly the lines of one of the tables the set-up wrote.
 static bool is_fixture_table() {
-  if (g_text_table.count == 0) return true;
+  if (g_commands.text_table.count == 0) return true;
   for (int n = 0; n < 3; n++) {
     int count = 0;
     const char* const* lines = fuzz_fixture_table(n, &count);
-    if (count != g_text_table.count) continue;
+    if (count != g_commands.text_table.count) continue;
     bool same = true;
     for (int i = 0; i < count && same; i++) same = std::strcmp(lines[i], text_table_line(i)) == 0;
     if (same) return true;
@@ -65,7 +64,7 @@ static bool is_fixture_table() {
 // commands that read it. A breach aborts, so that the fuzzer keeps the input.
 static void check_invariants(const InterpState* state) {
   if (state->depth < 0 || state->depth > STACK_SIZE) std::abort();
-  const StringBuffer& b = g_string_buffer;
+  const StringBuffer& b = g_commands.string_buffer;
   if (b.bytes == nullptr ? b.length != 0 : b.length >= b.capacity) std::abort();
   if (std::strlen(b.text()) != static_cast<size_t>(b.length)) std::abort();
   if (!is_fixture_table()) std::abort();
@@ -91,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   apply_options(options);
   const InterpState* state = fuzz_run_program(data, program, graphics_masked);
   if (state != nullptr) check_invariants(state);
-  fuzz_release_commands();
+  reset_commands();
   fake_reset();  // its records go too: an input leaves nothing allocated
   return 0;
 }

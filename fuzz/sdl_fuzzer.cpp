@@ -35,7 +35,7 @@
 #include <vector>
 
 #include "commands/commands.h"
-#include "commands/graphics.h"
+#include "commands/command_state.h"
 #include "core/host.h"
 #include "core/state.h"
 #include "fuzz/fuzz_support.h"
@@ -195,7 +195,7 @@ void reset_backend(const FuzzOptions& options) {
 // loaded and a text font in place.
 void check_backend() {
   if (SDL_GetRenderTarget(g_kit.renderer) != g_kit.back_buffer) std::abort();
-  if (g_kit.width != g_screen_width || g_kit.height != g_screen_height) std::abort();
+  if (g_kit.width != g_commands.screen_width || g_kit.height != g_commands.screen_height) std::abort();
   if (count_loaded_images() != g_loaded_images) std::abort();
   if (g_font <= 0) std::abort();
 }
@@ -212,7 +212,7 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
   close(null);
 
   fuzz_setup_folder();
-  fuzz_reset_commands();
+  fuzz_reset_run();
   write_assets();
   for (int k = 0; k < FUZZ_KEY_COUNT; k++) {
     g_key_places[k] = sdl_scancode_of(FUZZ_KEY_CODES[k]);
@@ -249,7 +249,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzOptions options;
   size_t program = fuzz_split_input(data, size, SDL_MAX_PUMPS, &options);
   if (program > MAX_PROGRAM_SIZE + 1) return 0;
-  fuzz_reset_commands();
+  fuzz_reset_run();
   reset_backend(options);
   g_pump_limit = options.pumps;
   g_pumps = 0;
@@ -260,6 +260,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // What the run drew without a flip waits in SDL's queue; it goes now, so
   // that no input inherits another's drawing.
   SDL_RenderFlush(g_kit.renderer);
-  fuzz_release_commands();
+  reset_commands();
   return 0;
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/command_state.h"
 #include "commands/text_table.h"
 #include "core/state.h"
 #include "fuzz/fuzz_support.h"
@@ -88,11 +89,11 @@ void check_rules_on_examples() {
 }
 
 bool table_is(const std::vector<std::string>& lines) {
-  if (g_text_table.count != static_cast<int32_t>(lines.size())) return false;
-  for (int32_t n = 0; n < g_text_table.count; n++)
+  if (g_commands.text_table.count != static_cast<int32_t>(lines.size())) return false;
+  for (int32_t n = 0; n < g_commands.text_table.count; n++)
     if (lines[static_cast<size_t>(n)] != text_table_line(n)) return false;
   return std::strcmp(text_table_line(-1), " ") == 0 &&
-         std::strcmp(text_table_line(g_text_table.count), " ") == 0 &&
+         std::strcmp(text_table_line(g_commands.text_table.count), " ") == 0 &&
          std::strcmp(text_table_line(INT32_MIN), " ") == 0;
 }
 

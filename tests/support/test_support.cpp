@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/engine.h"
 #include "core/host.h"
 #include "core/loader.h"
 
@@ -22,12 +23,14 @@ void QorvelTest::SetUp() {
   ASSERT_EQ(chdir(dir.c_str()), 0);
   fake().module_path = dir + "qorvel";
   std::snprintf(g_module_dir, sizeof g_module_dir, "%s", dir.c_str());
+  reset_run_state();
   state = new_state();
   ASSERT_NE(state, nullptr);
   install_commands(state);
 }
 
 void QorvelTest::TearDown() {
+  reset_run_state();
   free_state(state);
   state = nullptr;
   if (g_state != nullptr) {
@@ -62,6 +65,7 @@ bool QorvelTest::file_exists(const std::string& relative) const {
 
 int32_t QorvelTest::load(const std::string& source) {
   write_file("prog.txt", source);
+  engine_reset();
   return load_program(state, "prog.txt");
 }
 
@@ -71,6 +75,7 @@ std::vector<std::string> QorvelTest::run(const std::string& source) {
 }
 
 void QorvelTest::set_program(const std::string& text) {
+  engine_reset();
   state->text = state->program;
   state->reset_state();
   std::memcpy(state->program, text.data(), text.size());

@@ -1,6 +1,8 @@
 // Shared fixture of the unit tests: a fresh fake platform, a temporary folder
 // that is the current directory (and the system's own folder) for the test,
-// and a fresh state with every command installed.
+// a fresh state with every command installed, and the run state reset before
+// and after each test. Every program put into the state starts with nothing
+// decoded by the engine.
 #pragma once
 
 #include <gtest/gtest.h>

@@ -4,16 +4,10 @@
 #include <vector>
 
 #include "commands/calc.h"
+#include "commands/command_state.h"
 #include "tests/support/test_support.h"
 
-class CalcTest : public QorvelTest {
- protected:
-  void SetUp() override {
-    QorvelTest::SetUp();
-    g_rand_seeded = 0;
-    g_rand_state = 0;
-  }
-};
+using CalcTest = QorvelTest;
 
 TEST_F(CalcTest, HitTest) {
   struct Row {
@@ -108,7 +102,7 @@ TEST_F(CalcTest, RandomNumbersFollowTheGeneratorFromTheClock) {
   fake().time_seconds = 1000000;
   run("a=CR;");
   EXPECT_NE(var('a'), 21585);
-  EXPECT_EQ(g_rand_seeded, 1);
+  EXPECT_EQ(g_commands.rand_seeded, 1);
 }
 
 TEST_F(CalcTest, RandomStateWrapsAt32Bits) {

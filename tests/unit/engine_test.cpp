@@ -7,10 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "commands/calc.h"
-#include "commands/data_file.h"
-#include "commands/string_buffer.h"
-#include "commands/text_table.h"
 #include "core/engine.h"
 #include "core/host.h"
 #include "core/step.h"
@@ -42,11 +38,7 @@ class EngineTest : public QorvelTest {
   void start(const std::string& program) {
     fake_reset();
     fake().close_at_pump = 10000;  // a program that never ends stops after about 1,000,000 statements
-    g_rand_seeded = 0;
-    g_rand_state = 0;
-    clear_string_buffer();
-    clear_text_table();
-    close_data_file();
+    reset_run_state();
     set_program(program);
   }
   Outcome run_engine(const std::string& program) {

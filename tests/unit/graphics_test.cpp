@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "commands/commands.h"
-#include "commands/graphics.h"
+#include "commands/command_state.h"
 #include "commands/text_draw.h"
 #include "core/host.h"
 #include "tests/support/test_support.h"
@@ -30,10 +30,7 @@ class GraphicsTest : public QorvelTest {
 
   // The start values, and a fake image 5 (image 6 stays missing).
   static void reset_graphics() {
-    g_screen_width = g_draw_width = 640;
-    g_screen_height = g_draw_height = 480;
-    g_scale = 1;
-    g_frame_wait = 0;
+    reset_commands();
     g_font = 9;
     for (int32_t& image : g_images) image = -1;
     g_images[5] = 77;
@@ -135,8 +132,8 @@ TEST_F(GraphicsTest, LeftShiftAloneSkipsTheFrameWait) {
 TEST_F(GraphicsTest, SettingFormsKeepTheirValueAndAnswerZero) {
   run("a=7 a=GM2; b=7 b=GW40; c=7 c=GA50; d=7 d=G5,1,1;");
   EXPECT_EQ(state->error, 0);
-  EXPECT_EQ(g_scale, 2);
-  EXPECT_EQ(g_frame_wait, 40);
+  EXPECT_EQ(g_commands.scale, 2);
+  EXPECT_EQ(g_commands.frame_wait, 40);
   for (char v : {'a', 'b', 'c', 'd'}) EXPECT_EQ(var(v), 0) << v;
 }
 
@@ -144,10 +141,10 @@ TEST_F(GraphicsTest, ScreenSizeChangeReloadsImagesAndFontAndResizesTheFill) {
   write_file("dt/G3.png", "png");
   run("GS800,600,99;GC;");
   EXPECT_EQ(state->error, 0);
-  EXPECT_EQ(g_screen_width, 800);
-  EXPECT_EQ(g_screen_height, 600);
-  EXPECT_EQ(g_draw_width, 800);
-  EXPECT_EQ(g_draw_height, 600);
+  EXPECT_EQ(g_commands.screen_width, 800);
+  EXPECT_EQ(g_commands.screen_height, 600);
+  EXPECT_EQ(g_commands.draw_width, 800);
+  EXPECT_EQ(g_commands.draw_height, 600);
   EXPECT_EQ(drawing(), (Lines{"set_screen_mode 800,600,32,60", "draw_to_back_buffer",
                               "load_image dt/G3.png 1", "delete_font 9",
                               "create_font (default),16,8 2", "draw_box 0,0,800,600,0x000000,1"}));
@@ -160,8 +157,8 @@ TEST_F(GraphicsTest, RefusedScreenSizeChangesNothingAndSaysNothing) {
   fake().screen_mode_result = -1;
   EXPECT_EQ(run("GS800,600;GC;G5,1,1;"), Lines{});
   EXPECT_EQ(state->error, 0);
-  EXPECT_EQ(g_screen_width, 640);
-  EXPECT_EQ(g_draw_height, 480);
+  EXPECT_EQ(g_commands.screen_width, 640);
+  EXPECT_EQ(g_commands.draw_height, 480);
   EXPECT_EQ(g_font, 9);
   EXPECT_EQ(drawing(), (Lines{"set_screen_mode 800,600,32,60", "draw_box 0,0,640,480,0x000000,1",
                               "draw_image 1,1,77,1"}));
@@ -190,20 +187,20 @@ TEST_F(GraphicsTest, TextCopyStopsAtItsRoomAndAtTheEndOfTheArguments) {
   // Longer than a program's argument text can be, so the copy's own limit shows.
   std::string args = "T0,0,\"" + std::string(1100, 'a');
   cmd_graphics(state, args.c_str());
-  EXPECT_EQ(std::string(g_gt_text), std::string(1023, 'a'));
+  EXPECT_EQ(std::string(g_commands.gt_text), std::string(1023, 'a'));
 
   // A two-byte character that begins at byte 1,022 is copied whole.
   args = "T0,0,\"" + std::string(1022, 'a') + "\x82\xA0" + "bbb\"";
   cmd_graphics(state, args.c_str());
-  EXPECT_EQ(std::string(g_gt_text), std::string(1022, 'a') + "\x82\xA0");
+  EXPECT_EQ(std::string(g_commands.gt_text), std::string(1022, 'a') + "\x82\xA0");
 
   // A lead byte that stands last is copied alone, never past the end.
   cmd_graphics(state, "T0,0,\"ab\x82");
-  EXPECT_EQ(std::string(g_gt_text), "ab\x82");
+  EXPECT_EQ(std::string(g_commands.gt_text), "ab\x82");
 
   // A quote that is the second byte of a two-byte character ends nothing.
   cmd_graphics(state, "T0,0,\"\x81\"x\"");
-  EXPECT_EQ(std::string(g_gt_text), "\x81\"x");
+  EXPECT_EQ(std::string(g_commands.gt_text), "\x81\"x");
   EXPECT_EQ(state->error, 0);
 }
 
@@ -237,8 +234,8 @@ TEST_F(GraphicsTest, RejectedArgumentsReportAtTheCommandAndChangeNothing) {
     EXPECT_EQ(run(row.program), Lines{row.box});
     EXPECT_EQ(state->error, 1);
     EXPECT_EQ(drawing(), Lines{"message_box Qorvel Language|0"});
-    EXPECT_EQ(g_scale, 1);
-    EXPECT_EQ(g_frame_wait, 0);
+    EXPECT_EQ(g_commands.scale, 1);
+    EXPECT_EQ(g_commands.frame_wait, 0);
   }
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/command_state.h"
 #include "commands/data_file.h"
 #include "commands/string_buffer.h"
 #include "commands/text_table.h"
@@ -31,18 +32,6 @@ int32_t cmd_probe(InterpState* /*state*/, const char* args) {
 
 class LimitsTest : public QorvelTest {
  protected:
-  void SetUp() override {
-    QorvelTest::SetUp();
-    close_data_file();
-    clear_text_table();
-    clear_string_buffer();
-  }
-  void TearDown() override {
-    close_data_file();
-    clear_text_table();
-    clear_string_buffer();
-    QorvelTest::TearDown();
-  }
 };
 
 // Files of this process can grow to `bytes` at most while it lives: a write
@@ -203,13 +192,13 @@ TEST_F(LimitsTest, TextTablesOf50Megabytes) {
   EXPECT_TRUE(run("n=TL0;TB5242879;b=TL1;TB0;TBI7;TBG0,0;").empty());
   EXPECT_EQ(var('n'), LINES);
   EXPECT_EQ(var('b'), 1);
-  EXPECT_EQ(g_string_buffer.length, (50 << 20) + 1);
+  EXPECT_EQ(g_commands.string_buffer.length, (50 << 20) + 1);
   EXPECT_EQ(fake().count("draw_text 0,0,\"www"), 1);
 
   fake_reset();
   clear_text_table();
   EXPECT_TRUE(run("TL0;TB5242879;").empty());
-  EXPECT_STREQ(g_string_buffer.text(), "last line");
+  EXPECT_STREQ(g_commands.string_buffer.text(), "last line");
 }
 
 TEST_F(LimitsTest, DataFileOnAFullDisk) {
@@ -242,7 +231,7 @@ TEST_F(LimitsTest, DataFileThatCannotBeCreated) {
       mkdir((dir + "dt/file3.dat").c_str(), 0755);
     }
     EXPECT_EQ(run("F3;FW5;"), std::vector<std::string>{"Error: File Open = 3"});
-    EXPECT_EQ(g_data_file, nullptr);
+    EXPECT_EQ(g_commands.data_file.stream, nullptr);
   }
 }
 

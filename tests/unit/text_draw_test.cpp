@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/command_state.h"
 #include "commands/text_draw.h"
 #include "core/host.h"
 #include "tests/support/test_support.h"
@@ -15,11 +16,9 @@ class TextDrawTest : public QorvelTest {
  protected:
   void SetUp() override {
     QorvelTest::SetUp();
-    g_scale = 1;
     g_font = 4;
   }
   void TearDown() override {
-    g_scale = 1;
     g_font = 0;
     QorvelTest::TearDown();
   }
@@ -59,7 +58,7 @@ TEST_F(TextDrawTest, BreaksLinesAtBackslashNOnCharacterBoundaries) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.text);
     fake_reset();
-    g_scale = row.scale;
+    g_commands.scale = row.scale;
     EXPECT_EQ(draw_text_lines(row.x, row.y, row.text), row.result);
     Lines drawn = fake().with_prefix("draw_text");
     EXPECT_EQ(drawn, row.calls);
@@ -68,7 +67,7 @@ TEST_F(TextDrawTest, BreaksLinesAtBackslashNOnCharacterBoundaries) {
 }
 
 TEST_F(TextDrawTest, NoTextDrawsNothingAndKeepsYUnscaled) {
-  g_scale = 2;
+  g_commands.scale = 2;
   EXPECT_EQ(draw_text_lines(10, 20, nullptr), 20);
   EXPECT_TRUE(fake().calls.empty());
 }

@@ -1,5 +1,6 @@
 // The table loader's line rules at the byte level, and what a load does to
 // the table that was loaded before.
+#include "commands/command_state.h"
 #include "commands/text_table.h"
 #include "tests/support/test_support.h"
 
@@ -7,17 +8,9 @@ namespace {
 
 class TextTableTest : public QorvelTest {
  protected:
-  void SetUp() override {
-    QorvelTest::SetUp();
-    clear_text_table();
-  }
-  void TearDown() override {
-    clear_text_table();
-    QorvelTest::TearDown();
-  }
   std::vector<std::string> lines() const {
     std::vector<std::string> out;
-    for (int32_t i = 0; i < g_text_table.count; i++) out.emplace_back(text_table_line(i));
+    for (int32_t i = 0; i < g_commands.text_table.count; i++) out.emplace_back(text_table_line(i));
     return out;
   }
 };
@@ -73,7 +66,7 @@ TEST_F(TextTableTest, AMissingFileKeepsTheTableAnEmptyOneReplacesIt) {
   EXPECT_EQ(lines(), (std::vector<std::string>{"x", "y"}));
   write_file("dt/t4.dat", "");
   EXPECT_EQ(load_text_table(4), 0);
-  EXPECT_EQ(g_text_table.count, 0);
+  EXPECT_EQ(g_commands.text_table.count, 0);
 }
 
 TEST_F(TextTableTest, LooksInTheSystemsOwnFolder) {

@@ -3,6 +3,7 @@
 // the syntax errors with their exact texts.
 #include <unistd.h>
 
+#include "commands/command_state.h"
 #include "commands/string_buffer.h"
 #include "commands/text_draw.h"
 #include "commands/text_table.h"
@@ -14,8 +15,6 @@ class TextTest : public QorvelTest {
  protected:
   void SetUp() override {
     QorvelTest::SetUp();
-    clear_text_table();
-    clear_string_buffer();
     // Table 1: a line with two placeholders, an empty CR LF line, a line
     // with one placeholder, a plain line.
     write_file("dt/t1.dat", "Score: $ of $\r\n\r\n[$]\r\nend\r\n");
@@ -23,20 +22,13 @@ class TextTest : public QorvelTest {
     // a real one, a line with a drawn break, a last line ending in a lead byte.
     write_file("dt/t2.dat", "\x81$$\nA\\nB\nab\x81");
   }
-  void TearDown() override {
-    clear_text_table();
-    clear_string_buffer();
-    QorvelTest::TearDown();
-  }
-
-  std::string buffer() const { return g_string_buffer.text(); }
+  std::string buffer() const { return g_commands.string_buffer.text(); }
 
   // Runs program from an empty table and buffer; it must show nothing and set
   // no error.
   void run_clean(const char* program) {
     fake_reset();
-    clear_text_table();
-    clear_string_buffer();
+    reset_commands();
     EXPECT_TRUE(run(program).empty());
     EXPECT_EQ(state->error, 0);
   }
@@ -72,7 +64,7 @@ TEST_F(TextTest, LoadsTablesAndCountsTheirLines) {
     EXPECT_EQ(run(row.program), std::vector<std::string>{row.box});
     EXPECT_EQ(state->error, 1);
     EXPECT_EQ(var('n'), 0);
-    EXPECT_EQ(g_text_table.count, 4);  // table 1 stays
+    EXPECT_EQ(g_commands.text_table.count, 4);  // table 1 stays
   }
 }
 
@@ -114,7 +106,7 @@ TEST_F(TextTest, LoadAndCopyGiveZeroOnceTheErrorFlagIsSet) {
   run("a=9;a=TL@(x(1;");
   EXPECT_EQ(state->error, 1);
   EXPECT_EQ(var('a'), 0);
-  EXPECT_EQ(g_text_table.count, 4);
+  EXPECT_EQ(g_commands.text_table.count, 4);
 
   fake_reset();
   run("TL1;a=9;a=TB@(x(3;");
@@ -188,7 +180,7 @@ TEST_F(TextTest, ATableTooLargeToHoldEndsTheRunWithAMessage) {
   EXPECT_EQ(run("TL1;a=9;a=TL8;"), std::vector<std::string>{"Error: Out of memory"});
   EXPECT_EQ(state->error, 1);
   EXPECT_EQ(var('a'), 0);
-  EXPECT_EQ(g_text_table.count, 4);  // table 1 stays
+  EXPECT_EQ(g_commands.text_table.count, 4);  // table 1 stays
 }
 
 TEST_F(TextTest, ReplaceFirstDollarMovesTheTail) {
@@ -197,7 +189,7 @@ TEST_F(TextTest, ReplaceFirstDollarMovesTheTail) {
   EXPECT_EQ(replace_first_dollar(longer.c_str()), 1000);
   EXPECT_EQ(replace_first_dollar(""), 0);
   EXPECT_EQ(buffer(), longer + "-");
-  EXPECT_EQ(g_string_buffer.length, 1001);
+  EXPECT_EQ(g_commands.string_buffer.length, 1001);
   EXPECT_EQ(replace_first_dollar("x"), 0);
 }
 
