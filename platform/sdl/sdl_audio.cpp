@@ -1,8 +1,11 @@
 // Sound effects and music on SDL2_mixer. A sound handle is an index into
 // g_slots; each loaded sound owns a run of mixer channels, one per play buffer,
-// so copies of one sound never take a channel from another sound. The music
-// is the one Mix_Music that plays, freed when it stops or is replaced.
-// Without an audio device (g_is_open false) every operation does nothing.
+// so copies of one sound never take a channel from another sound. A sound
+// effect is measured from its headers (sdl_sound_size.cpp) before the mixer
+// decodes all of it into memory, and its decoded bytes count in the assets'
+// total. The music is the one Mix_Music that plays, streamed from its file,
+// freed when it stops or is replaced. Without an audio device (g_is_open
+// false) every operation does nothing.
 #include "platform/sdl/sdl_audio.h"
 
 #include <SDL_mixer.h>
@@ -165,29 +168,35 @@ void sdl_audio_close() {
 
 namespace {
 
-// The bytes that frames at rate take once the mixer has converted them to
-// the device's format; at least the largest int64_t / 2 when they pass it.
-int64_t device_bytes(int64_t frames, int64_t rate) {
-  int frequency = MIX_FREQUENCY, channels = 2;
+// The device's format: frames a second, and bytes a frame.
+void device_format(int* frequency, int* frame_bytes) {
+  int channels = 2;
   Uint16 format = MIX_DEFAULT_FORMAT;
-  mix.QuerySpec(&frequency, &format, &channels);
-  double bytes = static_cast<double>(frames) * frequency / static_cast<double>(rate);
-  bytes = SDL_ceil(bytes) * channels * (SDL_AUDIO_BITSIZE(format) / 8);
+  *frequency = MIX_FREQUENCY;
+  mix.QuerySpec(frequency, &format, &channels);
+  *frame_bytes = channels * (SDL_AUDIO_BITSIZE(format) / 8);
+}
+
+// The bytes that frames at rate take once the mixer has converted them to
+// the device's format; 4e18 at the most.
+int64_t device_bytes(int64_t frames, int64_t rate) {
+  int frequency = 0, frame_bytes = 0;
+  device_format(&frequency, &frame_bytes);
+  double bytes = SDL_ceil(static_cast<double>(frames) * frequency / static_cast<double>(rate));
+  bytes *= frame_bytes;
   return bytes < 4e18 ? static_cast<int64_t>(bytes) : static_cast<int64_t>(4e18);
 }
 
-// Says that a sound of bytes (decoded) is refused for its length; seconds as
-// it would play on the device.
+// Says that a sound of bytes (decoded) is refused for its length, given in
+// seconds as it would play on the device.
 void refuse_long_sound(const char* path, int64_t bytes) {
-  int frequency = MIX_FREQUENCY, channels = 2;
-  Uint16 format = MIX_DEFAULT_FORMAT;
-  mix.QuerySpec(&frequency, &format, &channels);
-  double seconds = static_cast<double>(bytes) / frequency / channels /
-                   (SDL_AUDIO_BITSIZE(format) / 8);
+  int frequency = 0, frame_bytes = 0;
+  device_format(&frequency, &frame_bytes);
   sdl_refuse_asset(path,
                    "%.1f seconds of sound, %.1f MB decoded, more than the %lld MB a sound "
                    "effect may take",
-                   seconds, static_cast<double>(bytes) / (1 << 20),
+                   static_cast<double>(bytes) / frame_bytes / frequency,
+                   static_cast<double>(bytes) / (1 << 20),
                    static_cast<long long>(MAX_SOUND_BYTES >> 20));
 }
 

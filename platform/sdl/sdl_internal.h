@@ -1,6 +1,7 @@
 // What the units of the SDL2 backend share: the window, the renderer and the
 // back buffer texture, the pumping of events, the blending in force, the
-// Shift-JIS conversion, the stop signals, and the audio unit's start and end.
+// Shift-JIS conversion, the stop signals, the audio unit's start and end,
+// and what the headers of images and sounds tell and their decoding costs.
 // Nothing outside platform/sdl (and the backend's own tests) includes this
 // header.
 #pragma once
