@@ -2,7 +2,9 @@
 // from its header on the main thread, given its handle at once, and decoded
 // on worker threads; its texture is made on the main thread, which alone
 // touches the renderer, when a draw needs it or a load comes by. A draw of
-// an image whose decoding is still under way waits for it.
+// an image whose decoding is still under way waits for it. A file whose
+// header passed but whose data then fails to decode keeps its handle and
+// draws nothing, as a missing image draws nothing; loaded again, it gives -1.
 //
 // One entry per path: loading a file that has not changed since it was
 // decoded (as every change of the screen size does for all images) gives
