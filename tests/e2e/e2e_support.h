@@ -5,10 +5,12 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -18,6 +20,13 @@
 struct RunResult {
   std::string out;  // standard output, byte for byte
   int status = -1;  // the exit status
+};
+
+// What a run cost: see E2eTest::run_measured.
+struct MeasuredRun {
+  int status = -1;      // the exit status; -1 when the process did not exit
+  double seconds = 0;   // wall clock, start to end
+  long max_rss_kb = 0;  // the largest resident memory, in kilobytes
 };
 
 class E2eTest : public ::testing::Test {
@@ -75,6 +84,33 @@ class E2eTest : public ::testing::Test {
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     return r;
   }
+  // Runs "./qorvel prog.txt" in the folder, headless on the software
+  // renderer, under a limit of 3 GB of address space and a minute of CPU (a
+  // fault must not take the machine); standard output goes to out.txt and
+  // standard error to err.txt.
+  MeasuredRun run_measured() {
+    MeasuredRun run;
+    auto started = std::chrono::steady_clock::now();
+    pid_t pid = fork();
+    if (pid == 0) {
+      if (chdir(dir.c_str()) != 0) _exit(126);
+      execl("/bin/sh", "sh", "-c",
+            "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy SDL_RENDER_DRIVER=software "
+            "exec prlimit --as=3000000000 --cpu=60 timeout 60 ./qorvel prog.txt "
+            "> out.txt 2> err.txt < /dev/null",
+            static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    int status = 0;
+    struct rusage usage {};
+    if (pid < 0 || wait4(pid, &status, 0, &usage) != pid) return run;
+    std::chrono::duration<double> taken = std::chrono::steady_clock::now() - started;
+    run.seconds = taken.count();
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.max_rss_kb = usage.ru_maxrss;
+    return run;
+  }
+
   // Writes source as prog.txt and runs it.
   RunResult run_program(const std::string& source) {
     write_file("prog.txt", source);
