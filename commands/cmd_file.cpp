@@ -1,40 +1,55 @@
 // Command letter F: 'F' n opens data file n (0..99), created empty or
 // emptied; 'FW' n writes n cells from the memory pointer on, 'FR' n reads n
 // cells there, 'FS' n moves the file position by n cells, 'FC' closes.
-// Every form gives 0.
+// Every form gives 0. Each write is in the file (in the system's cache of
+// it) when its command ends, so that a kill or a crash later in the run keeps it.
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 
+#include "commands/command_state.h"
 #include "commands/commands.h"
 #include "commands/data_file.h"
+#include "core/arith.h"
 #include "core/assets.h"
 #include "core/messages.h"
 #include "core/operands.h"
-
-FILE* g_data_file = nullptr;
+#include "platform/platform.h"
 
 constexpr int32_t FILE_COUNT = 100;
 constexpr uint32_t LAST_TRANSFER_CELL = MEM_CELLS - 1;  // mem_ptr + n may reach this, no further
 constexpr int CELL_BYTES = 4;
-constexpr int DATA_PATH_ROOM = MODULE_DIR_ROOM + 32;
 
-// The direction of the last transfer on the open file. The C library wants a
-// positioning call between a write and a following read (and the other way
-// round) on one stream; the transfers insert one only where the direction
-// changes, so runs of writes stay buffered.
-enum class Transfer { None, Read, Write };
-static Transfer g_last_transfer = Transfer::None;
+enum class Transfer { Read, Write };
+
+// The run's one data file.
+static DataFile& data() { return g_commands.data_file; }
 
 // Bytes of one transfer: at most MEM_CELLS - 1 cells pass at a time, so this
 // fixed room serves every transfer without allocating.
 static unsigned char g_cell_bytes[MEM_CELLS * CELL_BYTES];
 
+// The language has no message for a failed write or move: the program goes
+// on with the same values, and only standard error tells that its file is not
+// what it wrote. reason is an errno value, never 0.
+static void tell_failure(int reason) {
+  // One line per opening, however many writes fail after the first (a full
+  // disk fails them all).
+  if (data().has_told_failure) return;
+  data().has_told_failure = true;
+  sys_report_file_failure(data().path, reason);
+}
+
+static int failure_reason() { return errno != 0 ? errno : EIO; }
+
 void close_data_file() {
-  if (g_data_file != nullptr) std::fclose(g_data_file);
-  g_data_file = nullptr;
-  g_last_transfer = Transfer::None;
+  // Nothing is left in the buffer; a failure here is a write that a network
+  // file system had put off until the close.
+  if (data().stream != nullptr && std::fclose(data().stream) != 0) tell_failure(failure_reason());
+  data().stream = nullptr;
+  data().is_after_read = false;
 }
 
 static void open_data_file(InterpState* state, int32_t n) {
@@ -44,36 +59,28 @@ static void open_data_file(InterpState* state, int32_t n) {
     return;
   }
   close_data_file();
-  char path[DATA_PATH_ROOM];
-  int written = std::snprintf(path, sizeof path, "%sdt/file%d.dat", g_module_dir, n);
+  data().has_told_failure = false;
+  int written = std::snprintf(data().path, sizeof data().path, "%sdt/file%d.dat", g_module_dir, n);
   // A cut path would name some other file; it counts as one that cannot be opened.
-  if (written > 0 && written < static_cast<int>(sizeof path)) {
-    g_data_file = std::fopen(path, "w+b");
+  if (written > 0 && written < static_cast<int>(sizeof data().path)) {
+    data().stream = std::fopen(data().path, "w+b");
   }
   // A data file is a regular file: reading a named pipe (which this open
   // does not refuse) would wait for ever, and a device is no place for cells.
   struct stat st;
-  if (g_data_file != nullptr && (fstat(fileno(g_data_file), &st) != 0 || !S_ISREG(st.st_mode))) {
-    std::fclose(g_data_file);
-    g_data_file = nullptr;
+  if (data().stream != nullptr && (fstat(fileno(data().stream), &st) != 0 || !S_ISREG(st.st_mode))) {
+    std::fclose(data().stream);
+    data().stream = nullptr;
   }
-  if (g_data_file == nullptr) {
+  if (data().stream == nullptr) {
     show_message("Error: File Open = %d", n);
     state->error = 1;
   }
 }
 
-// Switches the stream's direction where the last transfer went the other way.
-static void turn_to(Transfer direction) {
-  if (g_last_transfer != Transfer::None && g_last_transfer != direction) {
-    std::fseek(g_data_file, 0, SEEK_CUR);
-  }
-  g_last_transfer = direction;
-}
-
 static void read_cells(InterpState* state, int32_t count) {
-  turn_to(Transfer::Read);
-  size_t bytes = std::fread(g_cell_bytes, 1, static_cast<size_t>(count) * CELL_BYTES, g_data_file);
+  data().is_after_read = true;
+  size_t bytes = std::fread(g_cell_bytes, 1, static_cast<size_t>(count) * CELL_BYTES, data().stream);
   // Only whole cells reach the memory; a short read leaves the rest as it was.
   int32_t* cell = state->mem + state->mem_ptr;
   for (size_t i = 0; i + CELL_BYTES <= bytes; i += CELL_BYTES, cell++) {
@@ -84,8 +91,11 @@ static void read_cells(InterpState* state, int32_t count) {
   }
 }
 
+// One write call per command however many cells it moves, so a loop of small
+// writes costs one system call each and a large one no more than before.
 static void write_cells(InterpState* state, int32_t count) {
-  turn_to(Transfer::Write);
+  if (data().is_after_read) std::fseek(data().stream, 0, SEEK_CUR);
+  data().is_after_read = false;
   const int32_t* cell = state->mem + state->mem_ptr;
   for (int32_t i = 0; i < count; i++) {
     uint32_t value = static_cast<uint32_t>(cell[i]);
@@ -95,14 +105,19 @@ static void write_cells(InterpState* state, int32_t count) {
     b[2] = static_cast<unsigned char>(value >> 16);
     b[3] = static_cast<unsigned char>(value >> 24);
   }
-  std::fwrite(g_cell_bytes, CELL_BYTES, static_cast<size_t>(count), g_data_file);
+  // A failed write leaves the position after the bytes that did reach the file.
+  bool is_whole = std::fwrite(g_cell_bytes, CELL_BYTES, static_cast<size_t>(count),
+                              data().stream) == static_cast<size_t>(count);
+  int reason = is_whole ? 0 : failure_reason();
+  if (std::fflush(data().stream) != 0 && reason == 0) reason = failure_reason();
+  if (reason != 0) tell_failure(reason);
 }
 
 // 'FR' and 'FW': refused when mem_ptr + n, taken without sign, passes 25999.
 // A negative n that passes the bound moves nothing, and neither does a
 // transfer with no data file open.
 static void transfer(InterpState* state, int32_t n, Transfer direction) {
-  uint32_t last = static_cast<uint32_t>(state->mem_ptr) + static_cast<uint32_t>(n);
+  uint32_t last = static_cast<uint32_t>(wrap_add(state->mem_ptr, n));
   if (last > LAST_TRANSFER_CELL) {
     if (direction == Transfer::Read) {
       show_message("Error: File Read Over = %d", n);
@@ -112,7 +127,7 @@ static void transfer(InterpState* state, int32_t n, Transfer direction) {
     state->error = 1;
     return;
   }
-  if (g_data_file == nullptr || n <= 0) return;
+  if (data().stream == nullptr || n <= 0) return;
   if (direction == Transfer::Read) {
     read_cells(state, n);
   } else {
@@ -121,14 +136,19 @@ static void transfer(InterpState* state, int32_t n, Transfer direction) {
 }
 
 // 'FS': n cells from the current position; the byte offset wraps in 32 bits.
-// A move to before the start fails unreported and leaves the position as it was.
+// A failed move leaves the position as it was. A move to before the start
+// fails by the language's own rule and is not told; any other failure is.
 static void seek_cells(int32_t n) {
-  if (g_data_file == nullptr) return;
-  int32_t offset = static_cast<int32_t>(static_cast<uint32_t>(n) * CELL_BYTES);
-  // Written cells reach the disk here even when the move itself fails.
-  if (g_last_transfer == Transfer::Write) std::fflush(g_data_file);
-  std::fseek(g_data_file, offset, SEEK_CUR);
-  g_last_transfer = Transfer::None;
+  if (data().stream == nullptr) return;
+  int32_t offset = wrap_mul(n, CELL_BYTES);
+  data().is_after_read = false;
+  if (std::fseek(data().stream, offset, SEEK_CUR) == 0) return;
+  int reason = failure_reason();
+  long position = std::ftell(data().stream);
+  if (offset < 0 && position >= 0 && position < -static_cast<long>(offset)) return;
+  // Past the largest file the file system takes, the system says only
+  // "Invalid argument"; what it means for the program is a file too large.
+  tell_failure(reason == EINVAL ? EFBIG : reason);
 }
 
 int32_t cmd_file(InterpState* state, const char* args) {

@@ -1,10 +1,9 @@
 // The commands' run state and its one reset.
 #include "commands/command_state.h"
 
-#include "commands/data_file.h"
 
-CommandState g_commands = {0, 0, 640, 480, 640, 480, 0, 1, {0}, {nullptr, nullptr, 0},
-                           {nullptr, 0, 0}};
+CommandState g_commands = {0, 0, {nullptr, false, false, {0}}, 640, 480, 640, 480, 0, 1, {0},
+                           {nullptr, nullptr, 0}, {nullptr, 0, 0}};
 
 void reset_commands() {
   close_data_file();

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "commands/data_file.h"
 #include "commands/string_buffer.h"
 #include "commands/text_table.h"
 #include "core/state.h"
@@ -17,6 +18,8 @@ struct CommandState {
   // C: the pseudo-random generator of CR, seeded once, at the first CR of a run.
   uint8_t rand_seeded;   // 0 until the first CR seeds the generator
   uint32_t rand_state;   // the generator's state, meaningful from the first CR on
+  // F: the one data file.
+  DataFile data_file;
   // G and the text drawing of G and T.
   int32_t screen_width;   // pixels; 640 until a screen-size change is accepted
   int32_t screen_height;  // pixels; 480 likewise

@@ -1,16 +1,15 @@
 #!/usr/bin/env python3
-"""Builds the seed corpora of the fuzz targets. The program fuzzer's: every
-string literal of the unit tests that could be a program (adjacent literals
-joined, C escapes decoded), and every example program. The SDL backend's
-(which also replays the program seeds): programs that draw, load, play and
-read input the way the backend sees it, some with options behind them. The
-start-up's: paths in the input form of startup_fuzzer.cpp. Run from
-anywhere; writes fuzz/corpus/<target>/, one file per distinct seed, named
-by its hash."""
-import glob
+"""Writes the hand-made seeds that this script owns: those of the SDL
+backend's target (programs that draw, load, play and read input the way the
+backend sees it, some with options behind them; the target replays the
+program seeds as well) and those of the start-up's (paths in the input form
+of startup_fuzzer.cpp), into fuzz/corpus/sdl/ and fuzz/corpus/startup/, one
+file per seed, named by the first 16 hex digits of its SHA-1. It touches no
+other corpus: those are kept as files in the repository (fuzz/README.md
+says what each holds). Run from anywhere. A seed taken out of a list here
+stays on disk until its file is removed by hand."""
 import hashlib
 import os
-import re
 import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -62,44 +61,6 @@ STARTUP_SEEDS = [
     b"\x1c\x01\\\x08",  # a backslash between folder and name
 ]
 
-LITERAL = re.compile(r'"((?:[^"\\\n]|\\.)*)"')
-JOINED = re.compile(r'(?:"(?:[^"\\\n]|\\.)*"\s*)+')
-
-
-def decode(body):
-    out = bytearray()
-    i = 0
-    while i < len(body):
-        c = body[i]
-        if c != "\\":
-            out += c.encode("utf-8")
-            i += 1
-            continue
-        n = body[i + 1]
-        if n == "x":
-            m = re.match(r"[0-9a-fA-F]+", body[i + 2:])
-            out.append(int(m.group(0), 16) & 0xFF)
-            i += 2 + len(m.group(0))
-            continue
-        out += {"n": b"\n", "r": b"\r", "t": b"\t", "0": b"\0"}.get(n, n.encode())
-        i += 2
-    return bytes(out)
-
-
-def seeds():
-    for path in sorted(glob.glob(os.path.join(ROOT, "tests", "unit", "*.cpp"))):
-        text = open(path, encoding="utf-8", errors="replace").read()
-        for group in JOINED.finditer(text):
-            data = b"".join(decode(m.group(1)) for m in LITERAL.finditer(group.group(0)))
-            # Programs are short and hold a statement; skip names and messages.
-            if len(data) >= 2 and not data.startswith(b"Error") and b"%" not in data[:1]:
-                yield data
-    examples = glob.glob(os.path.join(ROOT, "examples", "*.txt"))
-    examples += glob.glob(os.path.join(ROOT, "examples", "*", "*.txt"))
-    for path in sorted(examples):
-        yield open(path, "rb").read()
-
-
 def write(target, datas):
     out = os.path.join(CORPUS, target)
     os.makedirs(out, exist_ok=True)
@@ -113,7 +74,6 @@ def write(target, datas):
 
 
 def main():
-    write("program", seeds())
     write("sdl", SDL_SEEDS)
     write("startup", STARTUP_SEEDS)
 

@@ -90,9 +90,12 @@ int sys_create_file(const char* path, int disposition);
 int64_t sys_write_file(int handle, const void* data, int64_t size);  // bytes written, -1 on failure
 void sys_close_file(int handle);
 // Tells the user, in one line on standard error, that the file at path could
-// not be created or written whole, and why (the failure of the last
-// sys_create_file or sys_write_file). No box: the language shows none here.
-void sys_report_file_failure(const char* path);
+// not be created, written whole or positioned, and why: reason is the errno
+// value of a failed C library file call, or LAST_FILE_SERVICE_FAILURE for the
+// failure of the last sys_create_file or sys_write_file. No box: the language
+// shows none here.
+constexpr int LAST_FILE_SERVICE_FAILURE = 0;  // no errno value is 0
+void sys_report_file_failure(const char* path, int reason = LAST_FILE_SERVICE_FAILURE);
 
 void sys_sleep(int milliseconds);
 int64_t sys_time_seconds();   // the current calendar time

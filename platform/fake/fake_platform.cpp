@@ -155,8 +155,8 @@ int64_t sys_write_file(int handle, const void* data, int64_t size) {
   return posix_write_file(handle, data, size);
 }
 void sys_close_file(int handle) { posix_close_file(handle); }
-void sys_report_file_failure(const char* path) {
-  record("report_file_failure %s: %s", path, posix_file_failure());
+void sys_report_file_failure(const char* path, int reason) {
+  record("report_file_failure %s: %s", path, posix_file_failure(reason));
 }
 void sys_sleep(int milliseconds) { record("sleep %d", milliseconds); }
 int64_t sys_time_seconds() { return g_fake.time_seconds; }

@@ -50,7 +50,8 @@ void posix_file_close(int handle) {
   if (handle > 0) ::close(handle - 1);
 }
 
-// The failure that posix_file_failure tells: an errno value, or one of these.
+// The last failure of posix_create_file or posix_write_file, which
+// posix_file_failure(0) tells: an errno value, or one of these.
 constexpr int NO_FAILURE = 0;
 constexpr int NOT_REGULAR_FILE = -1;
 constexpr int SYMBOLIC_LINK = -2;
@@ -113,12 +114,13 @@ int64_t posix_write_file(int handle, const void* data, int64_t size) {
   return done;
 }
 
-const char* posix_file_failure() {
-  switch (g_file_failure) {
+const char* posix_file_failure(int reason) {
+  if (reason == 0) reason = g_file_failure;
+  switch (reason) {
     case NO_FAILURE: return "";
     case NOT_REGULAR_FILE: return "not a regular file";
     case SYMBOLIC_LINK: return "a symbolic link";
-    default: return std::strerror(g_file_failure);
+    default: return std::strerror(reason);
   }
 }
 

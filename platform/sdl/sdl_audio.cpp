@@ -68,6 +68,28 @@ bool load_mixer() {
   return has_all;
 }
 
+// ALSA prints its own errors on standard error: eight lines for each try of
+// its default device on a machine without a sound card, where the run then
+// goes on silent. Its library is loaded here before SDL loads it (the two
+// share the one copy, kept loaded) and its printer is replaced with one that
+// drops them. Not loaded when the user names audio drivers without ALSA.
+void drop_alsa_error(const char*, int, const char*, int, const char*, ...) {}
+
+void silence_alsa_errors() {
+  static bool is_silenced = false;
+  if (is_silenced) return;
+  const char* drivers = SDL_getenv("SDL_AUDIODRIVER");
+  if (drivers != nullptr && drivers[0] != '\0' && SDL_strcasestr(drivers, "alsa") == nullptr)
+    return;
+  void* library = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr) return;
+  using ErrorPrinter = void (*)(const char*, int, const char*, int, const char*, ...);
+  auto set_printer = reinterpret_cast<int (*)(ErrorPrinter)>(
+      dlsym(library, "snd_lib_error_set_handler"));
+  if (set_printer != nullptr) set_printer(drop_alsa_error);
+  is_silenced = true;
+}
+
 SoundSlot* find_sound(int sound) {
   if (!g_is_open || sound < 0 || sound >= g_sound_count) return nullptr;
   return &g_slots[sound];
@@ -106,7 +128,9 @@ void sdl_audio_allow() { g_may_open = true; }
 
 bool sdl_audio_open() {
   if (g_is_open) return true;
-  if (!load_mixer() || SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+  if (!load_mixer()) return false;
+  silence_alsa_errors();
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
   // A decoder that is missing only leaves its files unloadable; the mixer
   // itself still opens.
   mix.Init(MIX_INIT_OGG | MIX_INIT_MP3);

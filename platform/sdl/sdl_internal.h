@@ -1,7 +1,8 @@
 // What the units of the SDL2 backend share: the window, the renderer and the
 // back buffer texture, the pumping of events, the blending in force, the
-// Shift-JIS conversion, and the audio unit's start and end. Nothing outside
-// platform/sdl (and the backend's own tests) includes this header.
+// Shift-JIS conversion, the stop signals, and the audio unit's start and end.
+// Nothing outside platform/sdl (and the backend's own tests) includes this
+// header.
 #pragma once
 
 #include <SDL.h>
@@ -22,9 +23,20 @@ struct SdlKit {
 
 extern SdlKit g_kit;
 
+// Chooses the video drivers that SDL may try, once, before SDL's video first
+// starts (the kit's start, or a box before it); the user's SDL_VIDEODRIVER
+// wins.
+void sdl_choose_video_driver();
+
 // Drains SDL's event queue, refreshing the keyboard and mouse state and
 // noting a close of the window in g_kit.has_closed.
 void sdl_pump_events();
+
+// The stop signals (sdl_box.cpp): SIGINT, SIGTERM, SIGHUP and SIGQUIT raise a
+// flag from kit_init on (one that was ignored at start stays ignored), and
+// take a message box that is up away. The flag is kept for the rest of the run.
+void sdl_catch_stop_signals();
+bool sdl_has_stop_signal();
 
 // The audio unit (sdl_audio.cpp): opens the mixer when an audio device can be
 // had (false: the run goes on silent) and closes it at the end. kit_init only
@@ -69,6 +81,16 @@ SDL_Rect sdl_fit_rect(int outer_w, int outer_h, int w, int h);
 void sdl_outer_to_screen(int outer_w, int outer_h, int w, int h, int ox, int oy, int* x, int* y);
 
 // --- for tests ---------------------------------------------------------------
+// The width in pixels that a box draws length bytes of UTF-8 text with.
+using BoxTextWidth = int (*)(const char* text, int length, void* context);
+// Copies a box's UTF-8 text into out (room bytes, always terminated) with
+// every line that is wider than max_width broken into lines that are not:
+// at a blank where the line has one in reach (the blank becomes the break),
+// else between two characters, never within one; a single character wider
+// than max_width stands alone. The text's own line breaks stay. Returns the
+// length written; what does not fit into the room is left out.
+int sdl_wrap_box_text(const char* text, char* out, int room, int max_width, BoxTextWidth width_of,
+                      void* context);
 // Copies the back buffer into pixels (width * height entries of 0x00RRGGBB,
 // row by row). Returns false when there is no back buffer or it cannot be read.
 bool sdl_read_back_buffer(uint32_t* pixels, int room);

@@ -1,11 +1,10 @@
 // The kit's lifetime on SDL2: the window, the renderer and the back buffer,
 // events, flipping, the screen size, keys and mouse, and the desktop services
-// (message boxes, the executable's path, files, sleeping, the clock).
+// (the executable's path, files, sleeping, the clock; boxes are sdl_box.cpp's).
 // Everything is drawn into the back buffer texture; a flip copies it into the
 // window, one to one in a window and scaled in proportion in full screen.
 #include <SDL_image.h>
 #include <SDL_ttf.h>
-#include <signal.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -61,48 +60,134 @@ static void fail_init(const char* what) {
   SDL_Quit();
 }
 
-// --- stop signals ---------------------------------------------------------------
-// SDL turns SIGINT and SIGTERM into a quit event, seen at the next pump. A
-// closed terminal (SIGHUP) and SIGQUIT end the run the same way, through the
-// normal teardown, so that the data file's buffered cells reach the disk: the
-// handler only raises a flag, which the pump and the frame wait read. Before
-// kit_init these signals keep their default action, as SIGINT and SIGTERM do
-// before SDL starts: nothing has been written then. A signal that was ignored
-// when the kit started (nohup, a background job's SIGQUIT) stays ignored, as
-// SDL leaves an ignored SIGINT alone. The handler stays after kit_end: a
-// signal during the teardown must not cut short the process's exit, which
-// writes the data file's buffer out.
-static volatile sig_atomic_t g_has_stop_signal = 0;
-static const int STOP_SIGNALS[] = {SIGHUP, SIGQUIT};
-
-static void note_stop_signal(int) { g_has_stop_signal = 1; }
-
-static void catch_stop_signals() {
-  g_has_stop_signal = 0;
-  for (int sig : STOP_SIGNALS) {
-    struct sigaction old {};
-    if (sigaction(sig, nullptr, &old) != 0 || (old.sa_flags & SA_SIGINFO) != 0 ||
-        old.sa_handler != SIG_DFL)
-      continue;
-    struct sigaction action {};
-    action.sa_handler = note_stop_signal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;  // file and pipe writes are not cut short by it
-    sigaction(sig, &action, nullptr);
-  }
-}
-
 // True once the window has been closed or a stop signal has come; both are
 // kept for the rest of the run, so a close seen anywhere (a pump, a flip, a
 // frame wait) is reported by the next kit_process_messages.
 static bool has_stopped() {
-  if (g_has_stop_signal != 0) g_kit.has_closed = true;
+  if (sdl_has_stop_signal()) g_kit.has_closed = true;
   return g_kit.has_closed;
+}
+
+// --- the video driver -----------------------------------------------------------
+// SDL tries its video drivers in turn until one answers. Its Wayland driver
+// connects through a library that prints an error line of its own when it
+// has no place to find a compositor: no WAYLAND_SOCKET, no WAYLAND_DISPLAY
+// given as a path, and no XDG_RUNTIME_DIR to look for one in. Nothing could
+// answer there, so it is left out of the list, which otherwise keeps SDL's
+// own order: the X display, the console, then the headless fallback. A
+// driver that the user names in SDL_VIDEODRIVER is taken as it is.
+static bool may_reach_wayland() {
+  const char* socket = SDL_getenv("WAYLAND_SOCKET");
+  const char* display = SDL_getenv("WAYLAND_DISPLAY");
+  const char* runtime_dir = SDL_getenv("XDG_RUNTIME_DIR");
+  return socket != nullptr || (display != nullptr && display[0] == '/') ||
+         (runtime_dir != nullptr && runtime_dir[0] == '/');
+}
+
+void sdl_choose_video_driver() {
+  static bool has_chosen = false;
+  if (has_chosen) return;
+  has_chosen = true;
+  if (SDL_getenv("SDL_VIDEODRIVER") != nullptr || may_reach_wayland()) return;
+  char drivers[256] = "";
+  int length = 0;
+  for (int i = 0; i < SDL_GetNumVideoDrivers(); i++) {
+    const char* name = SDL_GetVideoDriver(i);
+    if (name == nullptr || SDL_strcasecmp(name, "wayland") == 0) continue;
+    int written = std::snprintf(drivers + length, sizeof drivers - length, "%s%s",
+                                length > 0 ? "," : "", name);
+    if (written < 0 || length + written >= static_cast<int>(sizeof drivers)) break;
+    length += written;
+  }
+  // A hint, which SDL reads in the variable's place, leaves the process's
+  // environment as the user set it.
+  if (length > 0) SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers);
+}
+
+// --- full screen -----------------------------------------------------------------
+// On X a window becomes full screen only when a window manager makes it so.
+// SDL asks the manager, and from then on takes the window for the desktop's
+// size; without a manager (a bare X session, a kiosk, Xvfb), or with one that
+// knows no full-screen state, the window keeps the size it was made with,
+// and the picture, fitted to a size the window never got, showed cropped
+// and enlarged. Such a window is made a plain one again before it is shown,
+// so that the size SDL gives for it is its real size; the run still treats
+// it as full screen: the picture is fitted to it in proportion, and a change
+// of the screen size leaves the window's size alone.
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+static int ignore_x_error(Display*, XErrorEvent*) { return 0; }
+
+// The first item of a property of window, or 0 when it has none.
+static unsigned long first_item(Display* display, Window window, const char* property,
+                                Atom type) {
+  Atom actual_type = 0;
+  int format = 0;
+  unsigned long count = 0, remaining = 0;
+  unsigned char* data = nullptr;
+  unsigned long item = 0;
+  if (XGetWindowProperty(display, window, XInternAtom(display, property, False), 0, 1, False,
+                         type, &actual_type, &format, &count, &remaining, &data) == Success &&
+      data != nullptr && count > 0 && format == 32)
+    item = reinterpret_cast<unsigned long*>(data)[0];
+  if (data != nullptr) XFree(data);
+  return item;
+}
+
+// True when the property of window lists the atom named name.
+static bool lists_atom(Display* display, Window window, const char* property,
+                       const char* name) {
+  Atom wanted = XInternAtom(display, name, False);
+  Atom actual_type = 0;
+  int format = 0;
+  unsigned long count = 0, remaining = 0;
+  unsigned char* data = nullptr;
+  bool is_listed = false;
+  if (XGetWindowProperty(display, window, XInternAtom(display, property, False), 0, 4096,
+                         False, XA_ATOM, &actual_type, &format, &count, &remaining,
+                         &data) == Success &&
+      data != nullptr && format == 32) {
+    const Atom* atoms = reinterpret_cast<const Atom*>(data);
+    for (unsigned long i = 0; i < count && !is_listed; i++) is_listed = atoms[i] == wanted;
+  }
+  if (data != nullptr) XFree(data);
+  return is_listed;
+}
+#endif
+
+// False when the window is on an X display whose window manager cannot make
+// it full screen: a running manager names a check window on the root, which
+// names itself in turn (a manager that has ended leaves the root's name
+// behind), and lists the full-screen state among those it supports.
+static bool window_manager_fills_screen(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return true;
+  Display* display = info.info.x11.display;
+  Window root = DefaultRootWindow(display);
+  // The check window that the root names may be gone: a read of it must not
+  // end the process through Xlib's default error handler.
+  XSync(display, False);
+  int (*old_handler)(Display*, XErrorEvent*) = XSetErrorHandler(ignore_x_error);
+  Window check = first_item(display, root, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW);
+  bool fills = check != 0 &&
+               first_item(display, check, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW) == check &&
+               lists_atom(display, root, "_NET_SUPPORTED", "_NET_WM_STATE_FULLSCREEN");
+  XSync(display, False);
+  XSetErrorHandler(old_handler);
+  return fills;
+#else
+  (void)window;
+  return true;
+#endif
 }
 
 static void present_back_buffer();
 
 int kit_init() {
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // the stop signals are ours (sdl_box.cpp)
+  sdl_choose_video_driver();
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     fail_init("video");
     return -1;
@@ -126,6 +211,8 @@ int kit_init() {
     fail_init("window");
     return -1;
   }
+  if (!g_kit.windowed && !window_manager_fills_screen(g_kit.window))
+    SDL_SetWindowFullscreen(g_kit.window, 0);
   g_kit.renderer = SDL_CreateRenderer(g_kit.window, -1, SDL_RENDERER_TARGETTEXTURE);
   if (g_kit.renderer == nullptr) {
     g_kit.renderer =
@@ -157,7 +244,7 @@ int kit_init() {
   IMG_Init(IMG_INIT_PNG);
   if (TTF_Init() != 0) std::fprintf(stderr, "qorvel: no text: %s\n", TTF_GetError());
   sdl_audio_allow();  // opened at the first sound or music; without a device, silent
-  catch_stop_signals();
+  sdl_catch_stop_signals();
   return 0;
 }
 
@@ -394,8 +481,8 @@ int64_t sys_write_file(int handle, const void* data, int64_t size) {
   return posix_write_file(handle, data, size);
 }
 void sys_close_file(int handle) { posix_close_file(handle); }
-void sys_report_file_failure(const char* path) {
-  std::fprintf(stderr, "qorvel: cannot write %s: %s\n", path, posix_file_failure());
+void sys_report_file_failure(const char* path, int reason) {
+  std::fprintf(stderr, "qorvel: cannot write %s: %s\n", path, posix_file_failure(reason));
 }
 int sys_module_path(char* buffer, int room) { return posix_module_path(buffer, room); }
 int sys_path_as_box_text(const char* path, char* out, int room) {
@@ -430,85 +517,3 @@ void sys_sleep(int milliseconds) {
 }
 
 int64_t sys_time_seconds() { return static_cast<int64_t>(std::time(nullptr)); }
-
-// --- message boxes -------------------------------------------------------------
-
-static bool is_headless_driver(const char* driver) {
-  return driver == nullptr || SDL_strcasecmp(driver, "offscreen") == 0 ||
-         SDL_strcasecmp(driver, "dummy") == 0;
-}
-
-// True when no box can appear: the video driver in use (or the one SDL picks
-// now, for a box before kit_init) draws nowhere a person sees, or there is none.
-static bool boxes_are_headless() {
-  if (SDL_WasInit(SDL_INIT_VIDEO) != 0) return is_headless_driver(SDL_GetCurrentVideoDriver());
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return true;
-  bool headless = is_headless_driver(SDL_GetCurrentVideoDriver());
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
-  return headless;
-}
-
-// A box nobody can see: its exact bytes go to standard output, one line each,
-// so that scripts and tests read what a person would have read.
-static int print_box(const char* text, int buttons) {
-  std::fwrite(text, 1, std::strlen(text), stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
-  return buttons == BOX_YES_NO ? ANSWER_NO : ANSWER_OK;
-}
-
-// Said once, on standard error, when a box could not be shown on a display
-// that a person sees: started from a desktop menu, nobody reads standard
-// output, and nothing else would tell why no box came and the program went on.
-static void note_unshown_boxes(const char* why) {
-  static bool has_noted = false;
-  if (has_noted) return;
-  has_noted = true;
-  std::fprintf(stderr,
-               "qorvel: cannot show message boxes here (%s); their texts go to standard "
-               "output instead, answered OK, or No to the full-screen question\n",
-               why);
-}
-
-int sys_message_box(KitWindow owner, const char* text, const char* caption, int buttons) {
-  g_kit.is_headless = boxes_are_headless();
-  if (g_kit.is_headless) return print_box(text, buttons);
-
-  // A message is at most about a thousand bytes; a longer text is cut at
-  // the room rather than overrun it. A CP932 byte becomes at most 3 UTF-8 bytes.
-  constexpr int TEXT_ROOM = 2048, CAPTION_ROOM = 256;
-  static char text_utf8[TEXT_ROOM * 3 + 1];
-  static char caption_utf8[CAPTION_ROOM * 3 + 1];
-  int text_length = static_cast<int>(strnlen(text, TEXT_ROOM));
-  sdl_sjis_to_utf8(text, text_length, text_utf8, sizeof text_utf8);
-  int caption_length = static_cast<int>(strnlen(caption, CAPTION_ROOM));
-  sdl_sjis_to_utf8(caption, caption_length, caption_utf8, sizeof caption_utf8);
-
-  const SDL_MessageBoxButtonData ok_button[] = {
-      {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT,
-       ANSWER_OK, "OK"}};
-  const SDL_MessageBoxButtonData yes_no_buttons[] = {
-      {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, ANSWER_YES, "Yes"},
-      {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, ANSWER_NO, "No"}};
-  SDL_MessageBoxData box{};
-  box.flags = SDL_MESSAGEBOX_INFORMATION;
-  box.window = static_cast<SDL_Window*>(owner);
-  box.title = caption_utf8;
-  box.message = text_utf8;
-  if (buttons == BOX_YES_NO) {
-    box.numbuttons = 2;
-    box.buttons = yes_no_buttons;
-  } else {
-    box.numbuttons = 1;
-    box.buttons = ok_button;
-  }
-  int answer = -1;
-  if (SDL_ShowMessageBox(&box, &answer) != 0) {
-    note_unshown_boxes(SDL_GetError());
-    return print_box(text, buttons);
-  }
-  // Closing the box without a button answers as the Escape button would.
-  if (answer != ANSWER_YES && answer != ANSWER_NO && answer != ANSWER_OK)
-    answer = buttons == BOX_YES_NO ? ANSWER_NO : ANSWER_OK;
-  return answer;
-}

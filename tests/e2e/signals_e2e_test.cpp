@@ -5,12 +5,14 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "tests/e2e/e2e_support.h"
@@ -99,6 +101,11 @@ class SignalsE2eTest : public E2eTest {
     return true;
   }
 
+  // Reads standard output until its end, for at most 20 s.
+  void read_to_end() {
+    read_until(std::string(1, '\0'));  // never printed: stops at the end
+  }
+
   // Waits up to `seconds` for the process to end; its wait status, or -1
   // when it was still running (it is then killed).
   int wait_end(double seconds) {
@@ -149,6 +156,43 @@ TEST_F(SignalsE2eTest, StopSignalsEndTheRunThroughTheTeardown) {
       close(out_fd);
       out_fd = -1;
     }
+  }
+}
+
+TEST_F(SignalsE2eTest, BoxLinesReachAFullPipeWholeThroughAStopSignal) {
+  // Numbered boxes into a pipe that is not read until it is full, so that
+  // the signal comes while a line waits for room. Once the pipe is read,
+  // the lines are all there, whole and in order, and the one that waited is
+  // the last: none is dropped or cut, and no box follows the signal.
+  const int signals[] = {SIGTERM, SIGINT, SIGHUP};
+  for (int sig : signals) {
+    SCOPED_TRACE(strsignal(sig));
+    out.clear();
+    start(WRITE_THREE + "i=0 [ Di; i+1 c=1 c]");
+    // Full: the pipe holds all but the room of a line (a line waits for a
+    // page of its own), and no more for 200 ms.
+    const int capacity = fcntl(out_fd, F_GETPIPE_SZ);
+    ASSERT_GT(capacity, 64);
+    int held = -1, steady_ms = 0;
+    for (int waited_ms = 0; steady_ms < 200 && waited_ms < 20000; waited_ms += 10) {
+      usleep(10000);
+      int now = 0;
+      ASSERT_EQ(ioctl(out_fd, FIONREAD, &now), 0);
+      steady_ms = now == held && now > capacity - 64 ? steady_ms + 10 : 0;
+      held = now;
+    }
+    ASSERT_GT(held, capacity - 64) << "the pipe did not fill";
+    kill(pid, sig);
+    read_to_end();
+    expect_normal_end(wait_end(10));
+    std::string expected;
+    for (int i = 0; expected.size() <= static_cast<size_t>(held); i++)
+      expected += std::to_string(i) + "\n";
+    EXPECT_EQ(out.size(), expected.size()) << "the pipe held " << held << " bytes";
+    EXPECT_TRUE(out == expected) << "the output differs from the lines 0 to the one that waited";
+    expect_same_bytes(read_file("dt/file5.dat"), THREE_CELLS);
+    close(out_fd);
+    out_fd = -1;
   }
 }
 

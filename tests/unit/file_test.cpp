@@ -1,7 +1,13 @@
 // The F command: the cells' bytes on disk, seeks and reads back, the bounds
-// and messages, and the open file's life across forms.
+// and messages, the open file's life across forms, and the failed writes and
+// moves told on standard error.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include "commands/command_state.h"
 #include "commands/data_file.h"
 #include "core/host.h"
 #include "tests/support/test_support.h"
@@ -21,6 +27,27 @@ class FileTest : public QorvelTest {
   }
 };
 
+// A limit on the size of the files that this process writes, as a full disk
+// would refuse the rest: a write past it fails with "File too large" instead
+// of ending the process. Both are put back when the test ends.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &old_limit_);
+    old_action_ = signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{bytes, old_limit_.rlim_max};
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &old_limit_);
+    signal(SIGXFSZ, old_action_);
+  }
+
+ private:
+  rlimit old_limit_{};
+  sighandler_t old_action_ = SIG_DFL;
+};
+
 std::string bytes(std::initializer_list<int> list) {
   std::string s;
   for (int b : list) s += static_cast<char>(b);
@@ -37,9 +64,10 @@ TEST_F(FileTest, WritesLittleEndianCellsThatReachTheDisk) {
        bytes({1, 0, 0, 0, 2, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF})},
       {"a=-2147483647;a-1;a1=305419896;F5;FW2;FC;",
        bytes({0, 0, 0, 0x80, 0x78, 0x56, 0x34, 0x12})},
-      // The next open, of another file, writes the last one out.
+      // Each write is in the file when its command ends, the file still open.
+      {"a=7;F5;FW1;", bytes({7, 0, 0, 0})},
+      {"a=7;a1=8;F5;FW2;FS-2;FR1;a=9;FW1;", bytes({7, 0, 0, 0, 9, 0, 0, 0})},
       {"a=1;F5;FW1;F6;", bytes({1, 0, 0, 0})},
-      // FS writes out the buffer although the file stays open.
       {"a=7;F5;FW1;FS0;", bytes({7, 0, 0, 0})},
       {"a=7;F5;FW1;FS-5;", bytes({7, 0, 0, 0})},
       // Opening empties the file again.
@@ -57,6 +85,7 @@ TEST_F(FileTest, WritesLittleEndianCellsThatReachTheDisk) {
     EXPECT_TRUE(run(row.program).empty());
     EXPECT_EQ(state->error, 0);
     EXPECT_EQ(read_file("dt/file5.dat"), row.file5);
+    EXPECT_EQ(fake().count("report_file_failure"), 0);
     close_data_file();
   }
 }
@@ -89,6 +118,7 @@ TEST_F(FileTest, ReadsCellsBack) {
     EXPECT_EQ(var('a', 0), row.a0);
     EXPECT_EQ(var('a', 1), row.a1);
     EXPECT_EQ(var('a', 2), row.a2);
+    EXPECT_EQ(fake().count("report_file_failure"), 0);  // a move before the start is not told
     close_data_file();
   }
 }
@@ -105,7 +135,7 @@ TEST_F(FileTest, NamesTheFileInPlainDecimal) {
   EXPECT_TRUE(run("F07;F-;").empty());
   EXPECT_TRUE(file_exists("dt/file7.dat"));
   EXPECT_TRUE(file_exists("dt/file0.dat"));
-  EXPECT_NE(g_data_file, nullptr);
+  EXPECT_NE(g_commands.data_file.stream, nullptr);
 }
 
 TEST_F(FileTest, RefusesAndReports) {
@@ -140,7 +170,7 @@ TEST_F(FileTest, RefusesAndReports) {
     fake_reset();
     EXPECT_EQ(run(row.program), row.boxes);
     EXPECT_EQ(state->error, row.error);
-    EXPECT_EQ(g_data_file != nullptr, row.is_open);
+    EXPECT_EQ(g_commands.data_file.stream != nullptr, row.is_open);
     close_data_file();
   }
 }
@@ -169,12 +199,47 @@ TEST_F(FileTest, ReadsAtMostUpToCell25998) {
 
 TEST_F(FileTest, AFailedOpenClosesTheOpenFileAndLeavesNone) {
   EXPECT_TRUE(run("F5;").empty());
-  ASSERT_NE(g_data_file, nullptr);
+  ASSERT_NE(g_commands.data_file.stream, nullptr);
   ASSERT_EQ(std::system(("rm -rf '" + dir + "dt'").c_str()), 0);
   fake_reset();
   EXPECT_EQ(run("F3;"), std::vector<std::string>{"Error: File Open = 3"});
   EXPECT_EQ(state->error, 1);
-  EXPECT_EQ(g_data_file, nullptr);
+  EXPECT_EQ(g_commands.data_file.stream, nullptr);
+}
+
+TEST_F(FileTest, TellsAFailedWriteOncePerOpening) {
+  // FW3 keeps 8 of its 12 bytes; the next write to that file fails unsaid, the
+  // run reads back what the file holds and goes on; another opening gets its
+  // own line. The program is not loaded from a file, which the limit would cut.
+  set_program("a=1;a1=2;a2=3;F5;FW3;FW1;FS-2;a=0;a1=0;a2=9;FR3;F6;FW3;FW3;b=4;");
+  {
+    FileSizeLimit limit(8);
+    run_statements(state);
+  }
+  EXPECT_TRUE(fake().boxes.empty());
+  EXPECT_EQ(state->error, 0);
+  EXPECT_EQ(var('a', 0), 1);
+  EXPECT_EQ(var('a', 1), 2);
+  EXPECT_EQ(var('a', 2), 9);
+  EXPECT_EQ(var('b'), 4);
+  EXPECT_EQ(fake().with_prefix("report_file_failure"),
+            (std::vector<std::string>{"report_file_failure " + dir + "dt/file5.dat: File too large",
+                                      "report_file_failure " + dir + "dt/file6.dat: File too large"}));
+  EXPECT_EQ(read_file("dt/file5.dat"), bytes({1, 0, 0, 0, 2, 0, 0, 0}));
+}
+
+TEST_F(FileTest, TellsAMovePastTheLargestFileOnce) {
+  // Some 16,500 moves of 2 GiB pass 2^45 bytes, which the file system must refuse.
+  int probe = open("probe", O_RDWR | O_CREAT, 0644);
+  ASSERT_GE(probe, 0);
+  off_t far = lseek(probe, static_cast<off_t>(1) << 45, SEEK_SET);
+  close(probe);
+  if (far >= 0) GTEST_SKIP() << "the file system of " << dir << " takes a position of 2^45 bytes";
+  EXPECT_TRUE(run("F5;i=0;[FS536870911;i+1;c=i;c<16500;c]b=4;").empty());
+  EXPECT_EQ(state->error, 0);
+  EXPECT_EQ(var('b'), 4);
+  EXPECT_EQ(fake().with_prefix("report_file_failure"),
+            std::vector<std::string>{"report_file_failure " + dir + "dt/file5.dat: File too large"});
 }
 
 }  // namespace

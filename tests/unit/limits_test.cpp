@@ -231,7 +231,7 @@ TEST_F(LimitsTest, DataFileThatCannotBeCreated) {
       mkdir((dir + "dt/file3.dat").c_str(), 0755);
     }
     EXPECT_EQ(run("F3;FW5;"), std::vector<std::string>{"Error: File Open = 3"});
-    EXPECT_EQ(g_data_file, nullptr);
+    EXPECT_EQ(g_commands.data_file.stream, nullptr);
   }
 }
 

@@ -33,38 +33,7 @@ cp "$qorvel" "$game/qorvel"
 # (captioned so, 640 x 480, no dialog) and prints "box ID", or "nobox ID" when
 # that window came without a box before it; without, it prints "box".
 cat > "$work/answer_box.c" <<'C'
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <stdio.h>
-#include <string.h>
-#include <time.h>
-
-static int ignore_errors(Display* d, XErrorEvent* e) { (void)d; (void)e; return 0; }
-
-static Atom utf8, net_wm_name, net_wm_type, type_dialog;
-
-static int has_caption(Display* d, Window w, const char* caption) {
-  Atom type; int format; unsigned long count, after; unsigned char* name = NULL;
-  int same = 0;
-  if (XGetWindowProperty(d, w, net_wm_name, 0, 256, False, utf8, &type, &format, &count,
-                         &after, &name) == Success && name != NULL) {
-    same = strcmp((char*)name, caption) == 0;
-    XFree(name);
-  }
-  return same;
-}
-
-static int is_dialog(Display* d, Window w) {
-  Atom type; int format; unsigned long count, after; unsigned char* value = NULL;
-  int dialog = 0;
-  if (XGetWindowProperty(d, w, net_wm_type, 0, 16, False, XA_ATOM, &type, &format, &count,
-                         &after, &value) == Success && value != NULL) {
-    for (unsigned long i = 0; i < count; i++) dialog |= ((Atom*)value)[i] == type_dialog;
-    XFree(value);
-  }
-  return dialog;
-}
+#include "x_client.h"
 
 // The first viewable top-level window captioned caption that is a box
 // (want_box) or the game window; 0 when there is none.
@@ -83,31 +52,10 @@ static Window find(Display* d, const char* caption, int want_box) {
   return found;
 }
 
-static void send_key(Display* d, Window w, const char* key) {
-  XKeyEvent e;
-  memset(&e, 0, sizeof e);
-  e.display = d;
-  e.window = w;
-  e.root = DefaultRootWindow(d);
-  e.time = CurrentTime;
-  e.same_screen = True;
-  e.keycode = XKeysymToKeycode(d, XStringToKeysym(key));
-  e.type = KeyPress;
-  XSendEvent(d, w, True, KeyPressMask, (XEvent*)&e);
-  e.type = KeyRelease;
-  XSendEvent(d, w, True, KeyReleaseMask, (XEvent*)&e);
-  XFlush(d);
-}
-
 int main(int argc, char** argv) {
   if (argc < 3) return 2;
-  Display* d = XOpenDisplay(NULL);
+  Display* d = open_display();
   if (d == NULL) return 1;
-  XSetErrorHandler(ignore_errors);
-  utf8 = XInternAtom(d, "UTF8_STRING", False);
-  net_wm_name = XInternAtom(d, "_NET_WM_NAME", False);
-  net_wm_type = XInternAtom(d, "_NET_WM_WINDOW_TYPE", False);
-  type_dialog = XInternAtom(d, "_NET_WM_WINDOW_TYPE_DIALOG", False);
   printf("ready\n");
   fflush(stdout);
   const struct timespec pause = {0, 20000000};
@@ -142,7 +90,7 @@ int main(int argc, char** argv) {
   return 1;
 }
 C
-cc -o "$work/answer_box" "$work/answer_box.c" -lX11 || fail "cannot build the box helper"
+cc -I "$(dirname "$0")/lib" -o "$work/answer_box" "$work/answer_box.c" -lX11 || fail "cannot build the box helper"
 
 # Starts answer_box with the given arguments in the background, its output
 # going to $work/answer.txt, and waits until it holds its connection.

@@ -2,8 +2,8 @@
 # The mouse position that K reads goes on outside the window, as client
 # coordinates do: negative left of and above it, past the size right of and
 # below it, with or without a button held. The program writes KMX, KMY and
-# KML to a data file every frame. (Full screen needs a window manager, which
-# Xvfb lacks; the render tests check its mapping.)
+# KML to a data file every frame. (fullscreen_test.sh reads the mouse in full
+# screen, through the fitted picture.)
 # Usage: mouse_test.sh <path of qorvel> <source dir>
 qorvel=$1
 test_name=mouse_test

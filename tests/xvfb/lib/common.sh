@@ -12,8 +12,10 @@ done
 work=$(mktemp -d /tmp/qorvel_xvfb_XXXXXX) || fail "no temporary folder"
 xvfb_pid=""
 qorvel_pid=""
+watch_pid=""
 cleanup() {
   if [ -n "$qorvel_pid" ]; then kill "$qorvel_pid" 2> /dev/null; wait "$qorvel_pid" 2> /dev/null; fi
+  if [ -n "$watch_pid" ]; then kill "$watch_pid" 2> /dev/null; wait "$watch_pid" 2> /dev/null; fi
   if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2> /dev/null; wait "$xvfb_pid" 2> /dev/null; fi
   rm -rf "$work"
 }
@@ -165,12 +167,89 @@ answer_box() {
 }
 
 # Starts ./qorvel with the given program in `work` (from folder $2, default
-# `work`), and waits for its window; sets qorvel_pid and window.
-start_qorvel() {
+# `work`), its output in stdout.txt and stderr.txt; sets qorvel_pid. Its
+# SIGINT and SIGQUIT act as in a terminal, not ignored as a script's
+# background job's are.
+launch_qorvel() {
   local program="$1" folder="${2:-$work}"
-  (cd "$folder" && exec "$work/qorvel" "$program" > "$work/stdout.txt" 2> "$work/stderr.txt") &
+  (cd "$folder" && exec env --default-signal=INT,QUIT "$work/qorvel" "$program" \
+     > "$work/stdout.txt" 2> "$work/stderr.txt") &
   qorvel_pid=$!
-  wait_until "a window for $program" find_window
+}
+
+# launch_qorvel, then waits for its window; sets window too.
+start_qorvel() {
+  launch_qorvel "$@"
+  wait_until "a window for $1" find_window
+}
+
+# Waits up to a second for qorvel to end; its exit status (128 + n when
+# signal n ended it) in `status`. Fails when it still runs.
+expect_end_within_a_second() {
+  for _ in $(seq 20); do
+    kill -0 "$qorvel_pid" 2> /dev/null || break
+    sleep 0.05
+  done
+  kill -0 "$qorvel_pid" 2> /dev/null && fail "qorvel still runs a second after $1"
+  status=0
+  wait "$qorvel_pid" 2> /dev/null || status=$?  # without the shell's "Killed" line
+  qorvel_pid=""
+}
+
+# The processes that qorvel has started (the one showing its box), by pid.
+qorvel_children() {
+  cat /proc/[0-9]*/stat 2> /dev/null |
+    sed -n "s/^\([0-9]*\) (.*) [A-Za-z] $qorvel_pid .*/\1/p"
+}
+
+# True when every process named (by pid) has ended: gone, or a zombie that
+# nobody has reaped yet.
+have_ended() {
+  local pid
+  for pid in "$@"; do
+    [ -e "/proc/$pid" ] && ! grep -q '^State:.*Z' "/proc/$pid/status" 2> /dev/null && return 1
+  done
+  return 0
+}
+
+# Starts watching the screen: from the line "ready" on, $work/maps.txt gets
+# the id of every window mapped, a line each, as the X server tells.
+start_map_watch() {
+  cat > "$work/watch_maps.c" <<'C'
+#include <X11/Xlib.h>
+#include <stdio.h>
+int main(void) {
+  Display* display = XOpenDisplay(NULL);
+  if (display == NULL) return 1;
+  XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
+  XSync(display, False);
+  printf("ready\n");
+  fflush(stdout);
+  for (;;) {
+    XEvent event;
+    XNextEvent(display, &event);
+    if (event.type == MapNotify) {
+      printf("0x%lx\n", event.xmap.window);
+      fflush(stdout);
+    }
+  }
+}
+C
+  cc -o "$work/watch_maps" "$work/watch_maps.c" -lX11 || fail "cannot build the map watcher"
+  "$work/watch_maps" > "$work/maps.txt" &
+  watch_pid=$!
+  for _ in $(seq 100); do grep -q ready "$work/maps.txt" && break; sleep 0.1; done
+  grep -q ready "$work/maps.txt" || fail "the map watcher did not start"
+}
+
+# The ids of the windows mapped since the watch started, a line each; after
+# the first $1 of them when given.
+mapped_windows() { grep -v '^ready$' "$work/maps.txt" | tail -n +"$((${1:-0} + 1))"; }
+
+stop_map_watch() {
+  kill "$watch_pid" 2> /dev/null
+  wait "$watch_pid" 2> /dev/null
+  watch_pid=""
 }
 
 # Closes the window as a window manager would and expects qorvel to end
