@@ -79,6 +79,9 @@ bool engine_run(InterpState* s, int32_t count) {
 #define vmdispatch(o) switch (o)
 #define vmcase(name) case OP_##name:
 #define vmbreak break
+#define vmbreak_checked                                                                  \
+  if (left > 1 && (static_cast<uint32_t>(pos) >= length || s->error != 0)) goto stopped; \
+  break
 #else
   // Threaded: each handler ends with a jump of its own through a table of
   // label addresses, same order as ENGINE_OPS, so that the processor
@@ -94,10 +97,14 @@ bool engine_run(InterpState* s, int32_t count) {
     in = &g_engine.code[pos];          \
     goto* DISPATCH_TARGETS[in->op];    \
   }
+#define vmbreak_checked                                                              \
+  {                                                                                  \
+    if (--left == 0) goto batch_done;                                                \
+    if (static_cast<uint32_t>(pos) >= length || s->error != 0) goto stopped;         \
+    in = &g_engine.code[pos];                                                        \
+    goto* DISPATCH_TARGETS[in->op];                                                  \
+  }
 #endif
-#define vmbreak_checked                                                               \
-  if (left > 1 && (static_cast<uint32_t>(pos) >= length || s->error != 0)) goto stopped; \
-  vmbreak
 #define vmredispatch continue
 
   if (static_cast<uint32_t>(pos) >= length || s->error != 0) goto stopped;
