@@ -6,6 +6,11 @@
 // some values (an indexed cell or a pointer offset outside the memory, a
 // subroutine number outside 0..999, a full or empty stack) are decoded, and
 // the runner tests those values each time before it changes anything.
+// Scans that only a skip needs (a false block's end, an else-part's) wait
+// for the block's first skip (scan_block_skip): a block that is entered is
+// never scanned, so decoding stays linear however deep blocks nest. A
+// definition's and an early return's scans are made here, as both always
+// scan when they run.
 #include <cstring>
 
 #include "commands/commands.h"
@@ -169,6 +174,7 @@ void decode_operation(InterpState* s, int32_t r, const OperandCode& target, Inst
   }
       SHAPES(FIND_SHAPE, _)
 #undef FIND_SHAPE
+#undef OP_OF
       in->next = r + 1 + n;
       // Division by the numbers 0 and -1 is done apart (apply_cell_operator).
       bool special_divisor = (o == '/' || o == '%') && source.form == FORM_NUMBER &&
