@@ -1,7 +1,9 @@
 // Images whose header claims more pixels than a texture may have, or whose
 // size only their decoder could tell, in the built qorvel: they are left out
 // as missing ones are, each with one line on standard error, at once and
-// without the memory their decoding would take; the program runs on.
+// without the memory their decoding would take; the program runs on. Not
+// compared with the reference build: what counts is the time and memory of
+// the loading, before any statement.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
