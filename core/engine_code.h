@@ -12,93 +12,172 @@
 #include "core/operands.h"
 #include "core/state.h"
 
-// The instructions, with the fields each one uses. `next` is always where the
-// following statement begins when this one runs through, and `position` in
-// the comments is the instruction's own position (separators included).
-enum Op : uint8_t {
-  OP_UNDECODED = 0,  // not met yet (the zero of a cleared entry)
-  OP_STEP,           // always left to the reference step: every statement that reports whatever the memory holds
-  OP_END,            // separators up to the end of the text: the run stops at `length`
-  // A short target cell (ta) and one of the eight operators with a number or
-  // a short variable (sa) as source; same order as OPERATOR_BYTES, the
-  // variable source of each just behind its number source.
-  OP_SET_N, OP_SET_V, OP_ADD_N, OP_ADD_V, OP_SUB_N, OP_SUB_V, OP_MUL_N, OP_MUL_V,
-  // OP_DIV_N and OP_MOD_N never have 0 or -1 as their number: those are
-  // left to OP_OPERATE_DIV and _MOD.
-  OP_DIV_N, OP_DIV_V, OP_MOD_N, OP_MOD_V, OP_LESS_N, OP_LESS_V, OP_MORE_N, OP_MORE_V,
-  // 'c=X c<Y c]' and 'c=X c<Y c[' (or 'c>Y') with one short cell c (ta), X
-  // and Y numbers or short variables (sa, sb), side by side: sixteen ops,
-  // OP_FUSED + the FUSED_ bits below, so that the runner tests none of them.
-  // Counts as three statements; run as its first alone ('c=X', ending
-  // at `next`) when fewer than three may run before the pump. `scan` is the
-  // position of 'c]' or 'c[', which runs as a statement of its own wherever
-  // the loop ends, the block is skipped or the stack stands in the way;
-  // `aux` is where the statement after it begins.
-  OP_FUSED,
-  OP_FUSED_LAST = OP_FUSED + 15,
-  // 'c=X c+Y' and the like, the way expressions are written in this
-  // language: a short cell c (ta) set to X, then one of the eight operators
-  // with Y (X and Y as in the ones above), in the order of OPERATOR_BYTES.
-  // Counts as two statements; run as 'c=X' alone (ending at `next`) when the
-  // batch has room for one only. `aux` is where the statement after both begins.
-  OP_PAIR_SET, OP_PAIR_ADD, OP_PAIR_SUB, OP_PAIR_MUL,
-  OP_PAIR_DIV, OP_PAIR_MOD, OP_PAIR_LESS, OP_PAIR_MORE,
-  OP_LOOP_CLOSE,     // short cell ta, then ']': repeat or end the block; `scan` as OP_END_BLOCK's
-  // Any target (tform, ta, tb) and operand source (sform, sa, sb); one for
-  // each operator, in the order of OPERATOR_BYTES.
-  OP_OPERATE_SET, OP_OPERATE_ADD, OP_OPERATE_SUB, OP_OPERATE_MUL,
-  OP_OPERATE_DIV, OP_OPERATE_MOD, OP_OPERATE_LESS, OP_OPERATE_MORE,
-  // The same for the commonest pairs of target and source forms (SHAPES),
-  // eight ops each in the order of OPERATOR_BYTES, so that their forms are
-  // not tested at run time: OP_SHAPED + 8 * the shape's place + operator.
-  OP_SHAPED,
-  OP_SHAPED_LAST = OP_SHAPED + 8 * 6 - 1,
-  OP_OPERATE_COMMAND,  // target, operator `oper`, a command as source: letter sa, text `aux`, prepared form sb
-  OP_STORE_COMMAND,    // the same, with a prepared form that applies the operator to the target itself
-  OP_BARE,           // a target alone: nothing changes; `next` is the byte behind it
-  OP_COND,           // target, then '[': enter the block, or go to `scan` (skip_block from `next`)
-  OP_CLOSE,          // target, then ']': repeat at the top entry or end the block as OP_END_BLOCK
-  OP_OPEN,           // '['
-  OP_END_BLOCK,      // ']': drop the top entry and go to `scan` (past an else-part that follows directly)
-  OP_RETURN,         // '}'
-  OP_EARLY_RETURN,   // '.': replay the bracket list at `aux` in scan_lists, then return or go to `scan`
-  OP_CALL,           // '#' with operand (sform, sa, sb): push `next`, go to the label
-  OP_CALL_NUMBER,    // '#' with a number sa in 0..LABEL_COUNT - 1
-  OP_DEFINE,         // '#' with operand, then '{': the label is `next`; go on at `scan`
-  OP_POINTER_SET,    // '@:' with a variable target: mem_ptr = its cell
-  OP_POINTER_MOVE,   // '@>' or '@<' (`oper`) with an operand source
-  OP_POINTER_STEP,   // '@>' or '@<' with a number: the pointer moves by sa (negated for '@<')
-  OP_COMMAND,        // letter sa (0 = 'A') with its argument text at `aux` and its prepared form sb
-  OP_PAST_TEXT,      // at `length` and the byte behind it: the run has left the text
-};
+// The one list of the engine's instructions: the enum Op, the runner's
+// dispatch (a case or a label each) and OP_NAMES come from ENGINE_OPS, so an
+// op is added here and given its handler in engine.cpp, and nowhere else.
+// Families of ops are generated: one op per operator (FOR_EACH_OPERATOR, in
+// the order of OPERATOR_BYTES), per fused shape (FOR_EACH_FUSED) and per pair
+// of operand forms (SHAPES). The decoder picks an op of a family from
+// tables made from the same lists, so nothing depends on where an op stands,
+// but for UNDECODED, which must be 0.
+//
+// The fields each op uses: `next` is always where the following statement
+// begins when this one runs through, and `position` in the comments is the
+// instruction's own position (separators included).
+//   UNDECODED        not met yet (the zero of a cleared entry)
+//   STEP             always left to the reference step: every statement that
+//                    reports whatever the memory holds
+//   END              separators up to the end of the text: the run stops at `length`
+//   SET_N .. MORE_V  a short target cell (ta) and one operator with a number
+//                    (_N) or a short variable (_V) as source (sa). DIV_N and
+//                    MOD_N never have 0 or -1 as their number: those are left
+//                    to OPERATE_DIV and OPERATE_MOD.
+//   FUSED_0 .. _15   'c=X c<Y c]' and 'c=X c<Y c[' (or 'c>Y') with one short
+//                    cell c (ta), X and Y numbers or short variables (sa, sb):
+//                    one op for each value of the FUSED_ bits below, so that
+//                    the runner tests none of them. Counts as three statements; runs as its
+//                    first alone ('c=X', ending at `next`) when fewer than
+//                    three may run before the pump. `scan` is the position of
+//                    'c]' or 'c[', which runs as a statement of its own
+//                    wherever the loop ends, the block is skipped or the stack
+//                    stands in the way; `aux` is where the statement after it
+//                    begins.
+//   PAIR_SET .. _MORE 'c=X c+Y' and the like, the way expressions are written
+//                    in this language: a short cell c (ta) set to X, then one
+//                    operator with Y (X and Y as above, which sform says with
+//                    FUSED_X_CELL and FUSED_Y_CELL). Counts as two statements;
+//                    runs as 'c=X' alone (ending at `next`) when the batch has
+//                    room for one only. `aux` is where the statement after
+//                    both begins.
+//   LOOP_CLOSE       short cell ta, then ']': repeat or end the block; `scan`
+//                    as END_BLOCK's
+//   OPERATE_SET .. _MORE  any target (tform, ta, tb) and operand source
+//                    (sform, sa, sb), one op per operator
+//   <shape>_SET .. _MORE  the same for the commonest pairs of target and
+//                    source forms (SHAPES), so that their forms are not tested
+//                    at run time
+//   OPERATE_COMMAND  target, operator `oper`, a command as source: letter sa,
+//                    text `aux`, prepared form sb
+//   STORE_COMMAND    the same, with a prepared form that applies the operator
+//                    to the target itself
+//   BARE             a target alone: nothing changes; `next` is the byte behind it
+//   COND             target, then '[': enter the block, or go to `scan`
+//                    (skip_block from `aux`, made at the first skip)
+//   CLOSE            target, then ']': repeat at the top entry or end the
+//                    block as END_BLOCK
+//   OPEN             '['
+//   END_BLOCK        ']': drop the top entry and go to `scan`: `next`, or past
+//                    an else-part that follows directly (skip_block from
+//                    `aux`, made at the first skip)
+//   RETURN           '}'
+//   EARLY_RETURN     '.': replay the bracket list at `aux` in scan_lists, then
+//                    return or go to `scan`
+//   CALL             '#' with operand (sform, sa, sb): push `next`, go to the label
+//   CALL_NUMBER      '#' with a number sa in 0..LABEL_COUNT - 1
+//   DEFINE           '#' with operand, then '{': the label is `next`; go on at `scan`
+//   POINTER_SET      '@:' with a variable target: mem_ptr = its cell
+//   POINTER_MOVE     '@>' or '@<' (`oper`) with an operand source
+//   POINTER_STEP     '@>' or '@<' with a number: the pointer moves by sa
+//                    (negated for '@<')
+//   COMMAND          letter sa (0 = 'A') with its argument text at `aux` and
+//                    its prepared form sb
+//   PAST_TEXT        at `length` and the byte behind it: the run has left the text
+#define ENGINE_OPS(X)                 \
+  X(UNDECODED)                        \
+  X(STEP)                             \
+  X(END)                              \
+  FOR_EACH_OPERATOR(OPS_SHORT, X)     \
+  FOR_EACH_FUSED(OPS_FUSED, X)        \
+  FOR_EACH_OPERATOR(OPS_PAIR, X)      \
+  X(LOOP_CLOSE)                       \
+  FOR_EACH_OPERATOR(OPS_OPERATE, X)   \
+  SHAPES(OPS_SHAPE, X)                \
+  X(OPERATE_COMMAND)                  \
+  X(STORE_COMMAND)                    \
+  X(BARE)                             \
+  X(COND)                             \
+  X(CLOSE)                            \
+  X(OPEN)                             \
+  X(END_BLOCK)                        \
+  X(RETURN)                           \
+  X(EARLY_RETURN)                     \
+  X(CALL)                             \
+  X(CALL_NUMBER)                      \
+  X(DEFINE)                           \
+  X(POINTER_SET)                      \
+  X(POINTER_MOVE)                     \
+  X(POINTER_STEP)                     \
+  X(COMMAND)                          \
+  X(PAST_TEXT)
+
+// The eight operators of a statement, as F(args..., name, byte), in the
+// order of OPERATOR_BYTES.
+#define FOR_EACH_OPERATOR(F, ...)                               \
+  F(__VA_ARGS__, SET, '=') F(__VA_ARGS__, ADD, '+')             \
+  F(__VA_ARGS__, SUB, '-') F(__VA_ARGS__, MUL, '*')             \
+  F(__VA_ARGS__, DIV, '/') F(__VA_ARGS__, MOD, '%')             \
+  F(__VA_ARGS__, LESS, '<') F(__VA_ARGS__, MORE, '>')
+
+// The sixteen fused shapes, as F(args..., bits) with the FUSED_ bits below.
+#define FOR_EACH_FUSED(F, ...)                                                  \
+  F(__VA_ARGS__, 0) F(__VA_ARGS__, 1) F(__VA_ARGS__, 2) F(__VA_ARGS__, 3)       \
+  F(__VA_ARGS__, 4) F(__VA_ARGS__, 5) F(__VA_ARGS__, 6) F(__VA_ARGS__, 7)       \
+  F(__VA_ARGS__, 8) F(__VA_ARGS__, 9) F(__VA_ARGS__, 10) F(__VA_ARGS__, 11)     \
+  F(__VA_ARGS__, 12) F(__VA_ARGS__, 13) F(__VA_ARGS__, 14) F(__VA_ARGS__, 15)
 
 // The pairs of target and source forms that have ops of their own, as
-// X(name, target form, source form): '@' with a number or a short variable,
-// a short variable with '@', '@(k' or 'x(y', and 'x(y' with a number.
-#define SHAPES(X)                                   \
-  X(pointer_number, FORM_POINTER, FORM_NUMBER)      \
-  X(pointer_cell, FORM_POINTER, FORM_CELL)          \
-  X(cell_pointer, FORM_CELL, FORM_POINTER)          \
-  X(cell_offset, FORM_CELL, FORM_POINTER_NUMBER)    \
-  X(cell_indexed, FORM_CELL, FORM_INDEXED)          \
-  X(indexed_number, FORM_INDEXED, FORM_NUMBER)
+// F(args..., name, target form, source form): '@' with a number or a short
+// variable, a short variable with '@', '@(k' or 'x(y', and 'x(y' with a
+// number.
+#define SHAPES(F, ...)                                          \
+  F(__VA_ARGS__, POINTER_NUMBER, FORM_POINTER, FORM_NUMBER)     \
+  F(__VA_ARGS__, POINTER_CELL, FORM_POINTER, FORM_CELL)         \
+  F(__VA_ARGS__, CELL_POINTER, FORM_CELL, FORM_POINTER)         \
+  F(__VA_ARGS__, CELL_OFFSET, FORM_CELL, FORM_POINTER_NUMBER)   \
+  F(__VA_ARGS__, CELL_INDEXED, FORM_CELL, FORM_INDEXED)         \
+  F(__VA_ARGS__, INDEXED_NUMBER, FORM_INDEXED, FORM_NUMBER)
 
-// What the sform of a pair says, and what OP_FUSED + bits of a fused
-// instruction says.
+// The names of each family's ops, given to X.
+#define OPS_SHORT(X, name, byte) X(name##_N) X(name##_V)
+#define OPS_FUSED(X, bits) X(FUSED_##bits)
+#define OPS_PAIR(X, name, byte) X(PAIR_##name)
+#define OPS_OPERATE(X, name, byte) X(OPERATE_##name)
+#define OPS_SHAPE(X, shape, target_form, source_form) FOR_EACH_OPERATOR(OPS_SHAPED, X, shape)
+#define OPS_SHAPED(X, shape, name, byte) X(shape##_##name)
+
+#define OP_ENUM_ENTRY(name) OP_##name,
+enum Op : uint8_t { ENGINE_OPS(OP_ENUM_ENTRY) };
+#undef OP_ENUM_ENTRY
+static_assert(OP_UNDECODED == 0, "a cleared instruction is undecoded");
+
+#define OP_COUNT_ONE(name) +1
+constexpr int32_t OP_COUNT = 0 ENGINE_OPS(OP_COUNT_ONE);
+#undef OP_COUNT_ONE
+
+// Each op's name as ENGINE_OPS spells it, for debugging and tests.
+extern const char* const OP_NAMES[OP_COUNT];
+
+// What the sform of a pair says, and what the bits of a fused op say.
 constexpr uint8_t FUSED_X_CELL = 1;     // X is a cell, else a number
 constexpr uint8_t FUSED_Y_CELL = 2;     // Y is a cell, else a number
 constexpr uint8_t FUSED_GREATER = 4;    // 'c>Y', else 'c<Y'
 constexpr uint8_t FUSED_COND = 8;       // 'c[', else 'c]'
 
-// The operator bytes in the order of the OP_SET_N .. OP_MORE_V pairs and of
-// the OP_OPERATE_ ones.
-constexpr char OPERATOR_BYTES[] = "=+-*/%<>";
+// The operator bytes in the order of each family's ops.
+#define OPERATOR_BYTE(unused, name, byte) byte,
+constexpr char OPERATOR_BYTES[] = {FOR_EACH_OPERATOR(OPERATOR_BYTE, _) 0};
+#undef OPERATOR_BYTE
 
 // A forward scan's end, kept in one int32: a position >= 0 where the scan
 // found what it looked for, or ~position (< 0) where it reached the end of
 // the text without it.
 inline int32_t scan_found(int32_t position) { return position; }
 inline int32_t scan_missing(int32_t position) { return ~position; }
+// A skip not yet made: the scan of a block is left to the first time the
+// block is skipped, so that decoding stays linear however deep blocks nest
+// (a block that is entered is never scanned). No position has it as its
+// scan_missing: it would lie at INT32_MAX.
+constexpr int32_t NOT_SCANNED = INT32_MIN;
 
 struct Instr {
   uint8_t op;     // Op
@@ -108,8 +187,8 @@ struct Instr {
   int32_t next;   // where the following statement begins
   int32_t ta, tb; // the target operand
   int32_t sa, sb; // the source operand
-  int32_t scan;   // a cached forward scan (scan_found / scan_missing), or a position
-  int32_t aux;    // offset of an argument text or a bracket list; a position
+  int32_t scan;   // a cached forward scan (scan_found / scan_missing, NOT_SCANNED), or a position
+  int32_t aux;    // offset of an argument text or a bracket list; a position; where a skip begins
 };
 static_assert(sizeof(Instr) == 32, "two instructions to a cache line");
 
@@ -154,6 +233,11 @@ extern EngineProgram g_engine;
 // g_engine.code[position]. Reads the text up to its terminating zero byte, never
 // past it; changes nothing of the state.
 void decode_statement(InterpState* state, int32_t position);
+// The skip of a block by the instruction in (COND, CLOSE, LOOP_CLOSE,
+// END_BLOCK) whose `scan` is NOT_SCANNED: skip_block from `aux`, kept in
+// `scan` for every later skip. Reads the program text; changes nothing of
+// the state.
+void scan_block_skip(InterpState* state, Instr* in);
 // Puts OP_PAST_TEXT at length and at length + 1, the two positions past the
 // text that a statement can lead to (a scan that steps over a two-byte
 // character at the last byte ends one behind the text), so that going on

@@ -6,6 +6,11 @@
 // some values (an indexed cell or a pointer offset outside the memory, a
 // subroutine number outside 0..999, a full or empty stack) are decoded, and
 // the runner tests those values each time before it changes anything.
+// Scans that only a skip needs (a false block's end, an else-part's) wait
+// for the block's first skip (scan_block_skip): a block that is entered is
+// never scanned, so decoding stays linear however deep blocks nest. A
+// definition's and an early return's scans are made here, as both always
+// scan when they run.
 #include <cstring>
 
 #include "core/command_table.h"
@@ -14,6 +19,10 @@
 #include "core/operands.h"
 
 EngineProgram g_engine;
+
+#define OP_NAME(name) #name,
+const char* const OP_NAMES[OP_COUNT] = {ENGINE_OPS(OP_NAME)};
+#undef OP_NAME
 
 namespace {
 
@@ -44,12 +53,29 @@ int32_t cached_skip_block(InterpState* s, int32_t from) {
   return found ? scan_found(end) : scan_missing(end);
 }
 
-// Where a block end whose ']' ends just before after goes on: there, or past
-// an else-part that begins there.
-int32_t cached_block_end(InterpState* s, int32_t after) {
-  if (s->program[after] == '[') return cached_skip_block(s, after + 1);
-  return scan_found(after);
+// A block end whose ']' ends just before `after` goes on there, or past an
+// else-part that begins there: that skip is left to the first time the
+// block ends.
+void set_block_end(const InterpState* s, int32_t after, Instr* in) {
+  in->next = after;
+  if (s->program[after] == '[') {
+    in->aux = after + 1;
+    in->scan = NOT_SCANNED;
+  } else {
+    in->scan = scan_found(after);
+  }
 }
+
+// The ops of the families, by operator (in the order of OPERATOR_BYTES).
+#define SHORT_OPS_ROW(unused, name, byte) {OP_##name##_N, OP_##name##_V},
+#define OP_OF(prefix, name, byte) OP_##prefix##_##name,
+const uint8_t SHORT_OPS[][2] = {FOR_EACH_OPERATOR(SHORT_OPS_ROW, _)};  // [operator][is a cell]
+const uint8_t PAIR_OPS[] = {FOR_EACH_OPERATOR(OP_OF, PAIR)};
+const uint8_t OPERATE_OPS[] = {FOR_EACH_OPERATOR(OP_OF, OPERATE)};
+#undef SHORT_OPS_ROW
+#define FUSED_OP(unused, bits) OP_FUSED_##bits,
+const uint8_t FUSED_OPS[] = {FOR_EACH_FUSED(FUSED_OP, _)};  // by FUSED_ bits
+#undef FUSED_OP
 
 // Copies the argument text of the command whose letter stands at letter_pos
 // into the arena, as the step copies it into g_arg_text; *consumed is
@@ -120,7 +146,7 @@ void decode_fusion(const char* text, int32_t first_end, Instr* in) {
   uint8_t y_cell = y.form == FORM_CELL ? FUSED_Y_CELL : 0;
   in->sb = y.a;
   in->aux = first_end + n + 1 + m;
-  in->op = static_cast<uint8_t>(OP_PAIR_SET + (op - OPERATOR_BYTES));
+  in->op = PAIR_OPS[op - OPERATOR_BYTES];
   in->sform = static_cast<uint8_t>(x_cell | y_cell);
   if (o != '<' && o != '>') return;
   int32_t close_pos = first_end + n + 1 + m;
@@ -128,8 +154,7 @@ void decode_fusion(const char* text, int32_t first_end, Instr* in) {
   if (k <= 0 || close.form != FORM_CELL || close.a != in->ta) return;
   uint8_t bracket = t[close_pos + k];
   if (bracket != ']' && bracket != '[') return;
-  in->op = static_cast<uint8_t>(OP_FUSED + (x_cell | y_cell | (o == '>' ? FUSED_GREATER : 0) |
-                                            (bracket == '[' ? FUSED_COND : 0)));
+  in->op = FUSED_OPS[x_cell | y_cell | (o == '>' ? FUSED_GREATER : 0) | (bracket == '[' ? FUSED_COND : 0)];
   in->scan = close_pos;
   in->aux = close_pos + k + 1;
 }
@@ -148,22 +173,22 @@ void decode_operation(InterpState* s, int32_t r, const OperandCode& target, Inst
     if (n > 0) {
       set_source(in, source);
       int32_t index = static_cast<int32_t>(op - OPERATOR_BYTES);
-      in->op = static_cast<uint8_t>(OP_OPERATE_SET + index);
-      int32_t shape = 0;
-#define FIND_SHAPE(name, target_form, source_form)                                   \
-  if (target.form == (target_form) && source.form == (source_form)) {                \
-    in->op = static_cast<uint8_t>(OP_SHAPED + 8 * shape + index);                    \
-  }                                                                                  \
-  shape++;
-      SHAPES(FIND_SHAPE)
+      in->op = OPERATE_OPS[index];
+#define FIND_SHAPE(unused, shape, target_form, source_form)                 \
+  if (target.form == (target_form) && source.form == (source_form)) {       \
+    static const uint8_t SHAPE_OPS[] = {FOR_EACH_OPERATOR(OP_OF, shape)};  \
+    in->op = SHAPE_OPS[index];                                              \
+  }
+      SHAPES(FIND_SHAPE, _)
 #undef FIND_SHAPE
+#undef OP_OF
       in->next = r + 1 + n;
       // Division by the numbers 0 and -1 is done apart (apply_cell_operator).
       bool special_divisor = (o == '/' || o == '%') && source.form == FORM_NUMBER &&
                              (source.a == 0 || source.a == -1);
       if (target.form == FORM_CELL && (source.form == FORM_NUMBER || source.form == FORM_CELL) &&
           !special_divisor) {
-        in->op = static_cast<uint8_t>(OP_SET_N + 2 * index + (source.form == FORM_CELL));
+        in->op = SHORT_OPS[index][source.form == FORM_CELL];
         if (o == '=') decode_fusion(s->program, in->next, in);
       }
       return;
@@ -177,11 +202,11 @@ void decode_operation(InterpState* s, int32_t r, const OperandCode& target, Inst
   if (o == '[') {
     in->op = OP_COND;
     in->next = r + 1;
-    in->scan = cached_skip_block(s, r + 1);
+    in->aux = r + 1;
+    in->scan = NOT_SCANNED;
   } else if (o == ']') {
     in->op = target.form == FORM_CELL ? OP_LOOP_CLOSE : OP_CLOSE;
-    in->next = r + 1;
-    in->scan = cached_block_end(s, r + 1);
+    set_block_end(s, r + 1, in);
   } else {
     in->op = OP_BARE;
     in->next = r;
@@ -272,8 +297,7 @@ void decode_at(InterpState* s, int32_t q, Instr* in) {
       return;
     case ']':
       in->op = OP_END_BLOCK;
-      in->next = q + 1;
-      in->scan = cached_block_end(s, q + 1);
+      set_block_end(s, q + 1, in);
       return;
     case '@': {
       uint8_t d = t[q + 1];
@@ -333,6 +357,8 @@ void decode_statement(InterpState* s, int32_t position) {
   g_engine.code[position] = in;
   if (position >= g_engine.code_end) g_engine.code_end = position + 1;
 }
+
+void scan_block_skip(InterpState* s, Instr* in) { in->scan = cached_skip_block(s, in->aux); }
 
 void mark_text_end(int32_t length) {
   g_engine.code[length].op = OP_PAST_TEXT;

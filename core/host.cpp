@@ -12,6 +12,7 @@
 #include "core/loader.h"
 #include "core/messages.h"
 #include "core/engine.h"
+#include "core/step.h"
 #include "platform/platform.h"
 
 InterpState* g_state = nullptr;
@@ -56,10 +57,26 @@ void reset_run_state() {
 }
 
 RunEnd run_statements(InterpState* state) {
+#ifdef QORVEL_REFERENCE_STEP
+  return step_statements(state);
+#else
   // Statements run through the engine in batches of 101; the messages are
   // pumped after each whole batch, so after every 101st statement.
   while (engine_run(state, PUMP_COUNT_LIMIT + 1)) {
     if (kit_process_messages() != 0) return RunEnd::WindowClosed;
+  }
+  return RunEnd::Stopped;
+#endif
+}
+
+RunEnd step_statements(InterpState* state) {
+  int32_t count = 0;
+  while (state->pos < state->length) {
+    if (state->pos < 0 || state->error != 0 || step(state) == 0) break;
+    if (++count > PUMP_COUNT_LIMIT) {
+      count = 0;
+      if (kit_process_messages() != 0) return RunEnd::WindowClosed;
+    }
   }
   return RunEnd::Stopped;
 }

@@ -27,7 +27,12 @@ void reset_run_state();
 
 // How the statement loop ended.
 enum class RunEnd { Stopped, WindowClosed };
-// The main loop: steps while the text lasts, the error flag is clear and the
-// step asks to go on, pumping window messages after every 101st statement.
-// It runs the program loaded since the last reset_run_state.
+// The main loop: runs statements while the text lasts, the error flag is
+// clear and the last statement did not ask to stop, pumping window messages
+// after every 101st statement. It runs the program loaded since the last
+// reset_run_state, through the engine, or through step_statements in a
+// build with QORVEL_REFERENCE_STEP.
 RunEnd run_statements(InterpState* state);
+// The same loop with every statement run by `step` alone: the reference that
+// the engine's runs must equal, message for message and state for state.
+RunEnd step_statements(InterpState* state);

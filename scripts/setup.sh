@@ -13,6 +13,7 @@ $SUDO apt-get install -y -qq --no-install-recommends \
   build-essential cmake pkg-config git ca-certificates \
   libgtest-dev libgmock-dev googletest libbenchmark-dev \
   libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libsdl2-ttf-dev libfontconfig-dev libx11-dev \
+  zlib1g-dev \
   fonts-ipafont-gothic fonts-noto-cjk fontconfig \
   xvfb xfonts-base xauth xdotool x11-utils evilwm imagemagick sox libsox-fmt-all lame lua5.4 \
   clang libclang-rt-14-dev valgrind \

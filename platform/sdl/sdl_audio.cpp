@@ -1,8 +1,11 @@
 // Sound effects and music on SDL2_mixer. A sound handle is an index into
 // g_slots; each loaded sound owns a run of mixer channels, one per play buffer,
-// so copies of one sound never take a channel from another sound. The music
-// is the one Mix_Music that plays, freed when it stops or is replaced.
-// Without an audio device (g_is_open false) every operation does nothing.
+// so copies of one sound never take a channel from another sound. A sound
+// effect is measured from its headers (sdl_sound_size.cpp) before the mixer
+// decodes all of it into memory, and its decoded bytes count in the assets'
+// total. The music is the one Mix_Music that plays, streamed from its file,
+// freed when it stops or is replaced. Without an audio device (g_is_open
+// false) every operation does nothing.
 #include "platform/sdl/sdl_audio.h"
 
 #include <SDL_mixer.h>
@@ -23,6 +26,7 @@ constexpr int MIX_CHUNK_SAMPLES = 1024;
 
 struct SoundSlot {
   Mix_Chunk* chunk;                   // decoded samples in the device's format
+  int64_t bytes;                      // what chunk takes of the assets' total
   int first_channel;                  // its channels are first_channel .. + buffers - 1
   int buffers;                        // 1..MAX_PLAY_BUFFERS
   uint64_t started[MAX_PLAY_BUFFERS]; // play sequence of each channel's last start
@@ -44,7 +48,7 @@ Mix_Music* g_music = nullptr;  // the music that plays (or played to its end)
 #define MIXER_FUNCTIONS(X)                                                                    \
   X(Init) X(Quit) X(OpenAudio) X(CloseAudio) X(AllocateChannels) X(LoadWAV_RW) X(FreeChunk) \
   X(PlayChannelTimed) X(HaltChannel) X(Playing) X(LoadMUS) X(FreeMusic) X(PlayMusic)       \
-  X(HaltMusic) X(PlayingMusic)
+  X(HaltMusic) X(PlayingMusic) X(QuerySpec)
 
 struct Mixer {
 #define DECLARE(name) decltype(&Mix_##name) name;
@@ -150,7 +154,10 @@ void sdl_audio_close() {
   if (!g_is_open) return;
   mix.HaltChannel(-1);
   free_music();
-  for (int i = 0; i < g_sound_count; i++) mix.FreeChunk(g_slots[i].chunk);
+  for (int i = 0; i < g_sound_count; i++) {
+    mix.FreeChunk(g_slots[i].chunk);
+    sdl_release_asset(g_slots[i].bytes);
+  }
   g_sound_count = 0;
   g_channel_count = 0;
   mix.CloseAudio();
@@ -159,21 +166,108 @@ void sdl_audio_close() {
   g_is_open = false;
 }
 
+namespace {
+
+// The device's format: frames a second, and bytes a frame.
+void device_format(int* frequency, int* frame_bytes) {
+  int channels = 2;
+  Uint16 format = MIX_DEFAULT_FORMAT;
+  *frequency = MIX_FREQUENCY;
+  mix.QuerySpec(frequency, &format, &channels);
+  *frame_bytes = channels * (SDL_AUDIO_BITSIZE(format) / 8);
+}
+
+// The bytes that frames at rate take once the mixer has converted them to
+// the device's format; 4e18 at the most.
+int64_t device_bytes(int64_t frames, int64_t rate) {
+  int frequency = 0, frame_bytes = 0;
+  device_format(&frequency, &frame_bytes);
+  double bytes = SDL_ceil(static_cast<double>(frames) * frequency / static_cast<double>(rate));
+  bytes *= frame_bytes;
+  return bytes < 4e18 ? static_cast<int64_t>(bytes) : static_cast<int64_t>(4e18);
+}
+
+// Says that a sound of bytes (decoded) is refused for its length, given in
+// seconds as it would play on the device.
+void refuse_long_sound(const char* path, int64_t bytes) {
+  int frequency = 0, frame_bytes = 0;
+  device_format(&frequency, &frame_bytes);
+  sdl_refuse_asset(path,
+                   "%.1f seconds of sound, %.1f MB decoded, more than the %lld MB a sound "
+                   "effect may take",
+                   static_cast<double>(bytes) / frame_bytes / frequency,
+                   static_cast<double>(bytes) / (1 << 20),
+                   static_cast<long long>(MAX_SOUND_BYTES >> 20));
+}
+
+// Decodes the sound in file (which it closes) when its header tells a length
+// that fits the limits; its chunk, or nullptr with *bytes 0. The bytes that
+// the chunk takes are reserved in the assets' total.
+Mix_Chunk* load_measured(SDL_RWops* file, const char* path, int64_t* bytes) {
+  *bytes = 0;
+  int64_t frames = 0, rate = 0;
+  switch (sdl_sound_header_length(file, &frames, &rate)) {
+    case SoundHeader::NO_SOUND:
+      SDL_RWclose(file);
+      return nullptr;
+    case SoundHeader::LENGTH_UNTOLD:
+      SDL_RWclose(file);
+      sdl_refuse_asset(path, "a sound of a kind whose length cannot be told before decoding");
+      return nullptr;
+    case SoundHeader::LENGTH:
+      break;
+  }
+  int64_t told = device_bytes(frames, rate);
+  if (told > MAX_SOUND_BYTES) {
+    SDL_RWclose(file);
+    refuse_long_sound(path, told);
+    return nullptr;
+  }
+  if (!sdl_reserve_asset(path, told)) {
+    SDL_RWclose(file);
+    return nullptr;
+  }
+  // Decoded from the file just measured, from its start.
+  SDL_RWseek(file, 0, RW_SEEK_SET);
+  Mix_Chunk* chunk = mix.LoadWAV_RW(file, 1);
+  sdl_release_asset(told);
+  if (chunk == nullptr) return nullptr;
+  // A header may tell less than its data holds: what was decoded counts.
+  if (chunk->alen > MAX_SOUND_BYTES) {
+    refuse_long_sound(path, chunk->alen);
+    mix.FreeChunk(chunk);
+    return nullptr;
+  }
+  if (!sdl_reserve_asset(path, chunk->alen)) {
+    mix.FreeChunk(chunk);
+    return nullptr;
+  }
+  *bytes = chunk->alen;
+  return chunk;
+}
+
+}  // namespace
+
 int kit_load_sound(const char* path, int buffers) {
   if (!is_ready() || path == nullptr || g_sound_count >= MAX_SOUNDS) return -1;
   if (buffers < 1) buffers = 1;
   if (buffers > MAX_PLAY_BUFFERS) buffers = MAX_PLAY_BUFFERS;
-  Mix_Chunk* chunk = mix.LoadWAV_RW(SDL_RWFromFile(path, "rb"), 1);
+  SDL_RWops* file = SDL_RWFromFile(path, "rb");
+  if (file == nullptr) return -1;
+  int64_t bytes = 0;
+  Mix_Chunk* chunk = load_measured(file, path, &bytes);
   if (chunk == nullptr) return -1;
   // Channels grow with the sounds (at most MAX_SOUNDS x MAX_PLAY_BUFFERS);
   // growing keeps the channels that play.
   int needed = g_channel_count + buffers;
   if (mix.AllocateChannels(needed) < needed) {
     mix.FreeChunk(chunk);
+    sdl_release_asset(bytes);
     return -1;
   }
   SoundSlot& slot = g_slots[g_sound_count];
   slot.chunk = chunk;
+  slot.bytes = bytes;
   slot.first_channel = g_channel_count;
   slot.buffers = buffers;
   for (uint64_t& s : slot.started) s = 0;

@@ -1,17 +1,9 @@
 // Drawing into the back buffer: colours, the blending in force, pixels,
-// filled boxes, clearing, and the images with their transparency. The
-// render target is the back buffer throughout, except inside a flip.
-#include <SDL_image.h>
-
-#include <cstdio>
-#include <vector>
-
+// filled boxes, clearing, and the images with their transparency (loaded by
+// sdl_images.cpp). The render target is the back buffer throughout, except
+// inside a flip.
 #include "platform/platform.h"
 #include "platform/sdl/sdl_internal.h"
-
-// Image handles are indices into this table; a texture lives until kit_end,
-// as the images of the classic kit do.
-static std::vector<SDL_Texture*> g_image_textures;
 
 // SDL keeps drawing in a queue until the picture is presented or read back,
 // and a program may draw for as long as it likes before it flips: without a
@@ -68,7 +60,7 @@ void kit_draw_pixel(int x, int y, KitColor color) {
 
 // True when the renderer draws with the CPU into plain memory: SDL's own
 // software renderer, the one of a machine without a GPU driver. Asked once
-// per renderer; sdl_release_images forgets the answer with the renderer.
+// per renderer; sdl_forget_renderer forgets the answer with the renderer.
 static SDL_Renderer* g_known_renderer = nullptr;  // the renderer g_is_software describes
 static bool g_is_software = false;
 
@@ -130,17 +122,6 @@ void kit_draw_box(int x1, int y1, int x2, int y2, KitColor color, bool filled) {
   sdl_count_drawing();
 }
 
-// True when the image brings transparency of its own: an alpha channel, a
-// colour key, or a palette with see-through entries.
-static bool has_own_transparency(SDL_Surface* surface) {
-  if (SDL_ISPIXELFORMAT_ALPHA(surface->format->format) || SDL_HasColorKey(surface)) return true;
-  const SDL_Palette* palette = surface->format->palette;
-  if (palette == nullptr) return false;
-  for (int i = 0; i < palette->ncolors; i++)
-    if (palette->colors[i].a != 255) return true;
-  return false;
-}
-
 void sdl_max_texture_size(int* width, int* height) {
   SDL_RendererInfo info;
   if (g_kit.renderer == nullptr || SDL_GetRendererInfo(g_kit.renderer, &info) != 0)
@@ -151,71 +132,10 @@ void sdl_max_texture_size(int* width, int* height) {
   *height = info.max_texture_height > 0 ? info.max_texture_height : 16384;
 }
 
-// An image larger than a texture may be is left out, as a missing one is, with
-// a line that says why: decoding it would take gigabytes for nothing, and
-// whether that succeeds would depend on the machine.
-static bool is_too_large(const char* path, int64_t width, int64_t height) {
-  int max_w = 0, max_h = 0;
-  sdl_max_texture_size(&max_w, &max_h);
-  if (width <= max_w && height <= max_h) return false;
-  std::fprintf(stderr,
-               "qorvel: %s: %lld x %lld pixels, more than the %d x %d an image may have; "
-               "not loaded\n",
-               path, static_cast<long long>(width), static_cast<long long>(height), max_w, max_h);
-  return true;
-}
-
-int kit_load_image(const char* path) {
-  if (g_kit.renderer == nullptr) return -1;
-  // Only an image whose size its header gives is decoded, and only when a
-  // texture can hold that size: a decoder allocates for whatever size a file
-  // claims, and a 110-byte drawing that claims 20000 x 20000 pixels took
-  // 1.6 GB and seconds before it could be turned away. A file of no kind
-  // that decodes, or whose header is cut short, would fail to decode anyway.
-  int64_t header_w = 0, header_h = 0;
-  switch (sdl_image_header_size(path, &header_w, &header_h)) {
-    case ImageHeader::NO_IMAGE:
-      return -1;
-    case ImageHeader::SIZE_UNTOLD:
-      std::fprintf(stderr,
-                   "qorvel: %s: an image of a kind whose size cannot be told before decoding; "
-                   "not loaded\n",
-                   path);
-      return -1;
-    case ImageHeader::SIZE:
-      if (is_too_large(path, header_w, header_h)) return -1;
-      break;
-  }
-  SDL_Surface* surface = IMG_Load(path);
-  if (surface == nullptr) return -1;
-  // The decoder has the last word on the size: should it ever disagree with
-  // the header, the texture limit still holds.
-  if (is_too_large(path, surface->w, surface->h)) {
-    SDL_FreeSurface(surface);
-    return -1;
-  }
-  // Without transparency of its own, pure black is see-through. The key is
-  // set on a true-colour copy: in a palette without black, the nearest entry
-  // would stand in for it and vanish.
-  if (!has_own_transparency(surface)) {
-    SDL_Surface* rgb = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGB888, 0);
-    SDL_FreeSurface(surface);
-    if (rgb == nullptr) return -1;
-    surface = rgb;
-    SDL_SetColorKey(surface, SDL_TRUE, SDL_MapRGB(surface->format, 0, 0, 0));
-  }
-  SDL_Texture* texture = SDL_CreateTextureFromSurface(g_kit.renderer, surface);
-  SDL_FreeSurface(surface);
-  if (texture == nullptr) return -1;
-  g_image_textures.push_back(texture);
-  return static_cast<int>(g_image_textures.size() - 1);
-}
-
 void kit_draw_image(int x, int y, int image, bool transparent) {
-  if (g_kit.renderer == nullptr || image < 0 ||
-      image >= static_cast<int>(g_image_textures.size()))
-    return;
-  SDL_Texture* texture = g_image_textures[image];
+  if (g_kit.renderer == nullptr) return;
+  SDL_Texture* texture = sdl_image_texture(image);
+  if (texture == nullptr) return;
   SDL_Rect target{x, y, 0, 0};
   SDL_QueryTexture(texture, nullptr, nullptr, &target.w, &target.h);
   SDL_SetTextureBlendMode(texture, transparent ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
@@ -224,11 +144,7 @@ void kit_draw_image(int x, int y, int image, bool transparent) {
   sdl_count_drawing();
 }
 
-void sdl_release_images() {
-  for (SDL_Texture* texture : g_image_textures) SDL_DestroyTexture(texture);
-  g_image_textures.clear();
-  g_known_renderer = nullptr;
-}
+void sdl_forget_renderer() { g_known_renderer = nullptr; }
 
 bool sdl_read_back_buffer(uint32_t* pixels, int room) {
   if (g_kit.renderer == nullptr || g_kit.back_buffer == nullptr ||

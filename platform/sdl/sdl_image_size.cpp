@@ -9,21 +9,12 @@
 
 #include <cstdint>
 
+#include "platform/sdl/sdl_bytes.h"
 #include "platform/sdl/sdl_internal.h"
 
 namespace {
 
-// Reads n bytes at offset; false when the file ends first.
-bool read_at(SDL_RWops* file, int64_t offset, uint8_t* out, size_t n) {
-  if (offset < 0 || SDL_RWseek(file, offset, RW_SEEK_SET) < 0) return false;
-  return SDL_RWread(file, out, 1, n) == n;
-}
-
-uint32_t le16(const uint8_t* p) { return static_cast<uint32_t>(p[0] | p[1] << 8); }
-uint32_t be16(const uint8_t* p) { return static_cast<uint32_t>(p[0] << 8 | p[1]); }
-uint32_t le24(const uint8_t* p) { return le16(p) | static_cast<uint32_t>(p[2]) << 16; }
-uint32_t le32(const uint8_t* p) { return le16(p) | le16(p + 2) << 16; }
-uint32_t be32(const uint8_t* p) { return be16(p) << 16 | be16(p + 2); }
+using namespace sdl_bytes;
 
 // PNG: the IHDR chunk comes first, right after the 8-byte signature.
 bool png_size(SDL_RWops* file, int64_t* w, int64_t* h) {
@@ -230,14 +221,13 @@ const Format* format_of(SDL_RWops* source) {
 
 }  // namespace
 
-ImageHeader sdl_image_header_size(const char* path, int64_t* width, int64_t* height) {
-  SDL_RWops* file = SDL_RWFromFile(path, "rb");
-  if (file == nullptr) return ImageHeader::NO_IMAGE;
+ImageHeader sdl_image_header_size_rw(SDL_RWops* file, int64_t* width, int64_t* height) {
   // The tests and the headers read a few bytes at a time, each after a seek,
   // and on a file every seek costs a system call or two: a thousand images
   // at start-up took 40 ms more. So they read a copy of the file's start, and
   // the file itself only where a header lies further in.
   uint8_t start[4096];
+  if (SDL_RWseek(file, 0, RW_SEEK_SET) != 0) return ImageHeader::NO_IMAGE;
   size_t count = SDL_RWread(file, start, 1, sizeof start);
   bool is_longer = count == sizeof start;
   SDL_RWops* copy = SDL_RWFromConstMem(start, static_cast<int>(count));
@@ -252,6 +242,13 @@ ImageHeader sdl_image_header_size(const char* path, int64_t* width, int64_t* hei
                                  (is_longer && format->size(file, width, height))))
     result = ImageHeader::SIZE;
   if (copy != nullptr) SDL_RWclose(copy);
+  return result;
+}
+
+ImageHeader sdl_image_header_size(const char* path, int64_t* width, int64_t* height) {
+  SDL_RWops* file = SDL_RWFromFile(path, "rb");
+  if (file == nullptr) return ImageHeader::NO_IMAGE;
+  ImageHeader result = sdl_image_header_size_rw(file, width, height);
   SDL_RWclose(file);
   return result;
 }

@@ -1,6 +1,7 @@
 // What the units of the SDL2 backend share: the window, the renderer and the
 // back buffer texture, the pumping of events, the blending in force, the
-// Shift-JIS conversion, the stop signals, and the audio unit's start and end.
+// Shift-JIS conversion, the stop signals, the audio unit's start and end,
+// and what the headers of images and sounds tell and their decoding costs.
 // Nothing outside platform/sdl (and the backend's own tests) includes this
 // header.
 #pragma once
@@ -66,11 +67,51 @@ enum class ImageHeader {
   SIZE_UNTOLD,  // an image of a kind whose size only its decoder finds
 };
 ImageHeader sdl_image_header_size(const char* path, int64_t* width, int64_t* height);
+// The same for a file already open, read from its start.
+ImageHeader sdl_image_header_size_rw(SDL_RWops* file, int64_t* width, int64_t* height);
+
+// What a sound file's header tells before anything is decoded
+// (sdl_sound_size.cpp): its length in sample frames at its own rate.
+enum class SoundHeader {
+  LENGTH,         // *frames sample frames at *rate frames a second
+  NO_SOUND,       // unreadable, of no kind the mixer decodes, or a header cut short
+  LENGTH_UNTOLD,  // a sound of a kind whose length only its decoder finds
+};
+SoundHeader sdl_sound_header_length(SDL_RWops* file, int64_t* frames, int64_t* rate);
+
+// The cost of the preloaded assets (sdl_asset_budget.cpp). An image or a
+// sound effect is measured from its header before it is decoded: one whose
+// decoded size passes its limit is refused, and all that are kept together
+// stay within ASSET_TOTAL_BYTES. Sizes count decoded bytes: 4 a pixel for an
+// image, the device's frames for a sound.
+constexpr int64_t MAX_IMAGE_BYTES = int64_t{64} << 20;
+constexpr int64_t MAX_SOUND_BYTES = int64_t{64} << 20;
+constexpr int64_t ASSET_TOTAL_BYTES = int64_t{2} << 30;
+// Takes bytes out of what is left of the total for the file at path; false,
+// with a line on standard error that names the file, when they do not fit.
+bool sdl_reserve_asset(const char* path, int64_t bytes);
+// Gives back what sdl_reserve_asset took.
+void sdl_release_asset(int64_t bytes);
+// Says on standard error that the file at path is not loaded and why:
+// "qorvel: <path>: <why>; not loaded".
+void sdl_refuse_asset(const char* path, const char* why_format, ...)
+    SDL_PRINTF_VARARG_FUNC(2);
+
+// The image table (sdl_images.cpp). The texture to draw for a handle of
+// kit_load_image, waiting for its decoding when that is still under way;
+// nullptr when the handle has no picture.
+SDL_Texture* sdl_image_texture(int image);
+// Called on every change of the screen size: the caller then loads every
+// image again, and those whose files are unchanged keep their textures. An
+// image that was not loaded again since the change before is released.
+void sdl_images_screen_changed();
 
 // Releases every image, font and cached text; kit_end calls these before the
-// renderer goes.
+// renderer goes. Releasing the images also stops their decoding threads and
+// has the drawing forget what it knew of the renderer (sdl_forget_renderer).
 void sdl_release_images();
 void sdl_release_fonts();
+void sdl_forget_renderer();
 
 // The rectangle of an outer area (a window or its pixels) that a screen of
 // w x h shows in: as large as fits, in proportion, centred.
@@ -104,3 +145,9 @@ TTF_Font* sdl_font(int handle);
 int sdl_font_raise(int handle);
 // The pixels that the textures of the text cache hold together.
 int64_t sdl_text_cache_pixels();
+// The total that the assets may take, in place of ASSET_TOTAL_BYTES (and
+// back with it), and the bytes they take now.
+void sdl_set_asset_total(int64_t bytes);
+int64_t sdl_asset_bytes();
+// How many threads decode images; 0 before the first image is loaded.
+int sdl_image_decoders();

@@ -392,9 +392,9 @@ int kit_set_screen_mode(int width, int height, int color_bits, int refresh_rate)
   g_kit.width = width;
   g_kit.height = height;
   if (g_kit.windowed) resize_window(width, height);
-  // The images go with the old screen: the caller loads every one again, and
-  // keeping the old textures would grow the memory at each change of size.
-  sdl_release_images();
+  // The caller loads every image again; the textures outlive the old screen,
+  // so those whose files are unchanged are kept rather than decoded again.
+  sdl_images_screen_changed();
   return 0;
 }
 

@@ -17,8 +17,8 @@ class CleanedFileE2eTest : public E2eTest {
   // Runs "./qorvel name" headless, with the command prefix before it; the
   // standard error lands in err.
   RunResult run_keeping_stderr(const std::string& name, const std::string& prefix = "") {
-    RunResult r = run_command("cd '" + dir + "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " +
-                              prefix + " timeout 60 ./qorvel '" + name + "' < /dev/null 2> err.txt");
+    RunResult r = run_here("", "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " + prefix +
+                                   " timeout 60 ./qorvel '" + name + "' < /dev/null 2> err.txt");
     err = read_file("err.txt");
     return r;
   }

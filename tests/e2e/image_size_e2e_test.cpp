@@ -1,7 +1,9 @@
 // Images whose header claims more pixels than a texture may have, or whose
 // size only their decoder could tell, in the built qorvel: they are left out
 // as missing ones are, each with one line on standard error, at once and
-// without the memory their decoding would take; the program runs on.
+// without the memory their decoding would take; the program runs on. Not
+// compared with the reference build: what counts is the time and memory of
+// the loading, before any statement.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -56,25 +58,10 @@ TEST_F(ImageSizeE2e, AnImageWhoseSizeIsToldOnlyByDecodingIsLeftOutAtOnce) {
              "<rect width=\"10\" height=\"10\" fill=\"red\"/></svg>");
   write_file("dt/G1.png", png_bytes::png(4, 4, true));
   write_file("prog.txt", "G0,1,1; G1,1,1; DOK;");
-  auto started = std::chrono::steady_clock::now();
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(dir.c_str()) != 0) _exit(126);
-    execl("/bin/sh", "sh", "-c",
-          "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy SDL_RENDER_DRIVER=software "
-          "exec prlimit --as=3000000000 --cpu=60 timeout 60 ./qorvel prog.txt "
-          "> out.txt 2> err.txt < /dev/null",
-          static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  int status = -1;
-  struct rusage usage {};
-  ASSERT_EQ(wait4(pid, &status, 0, &usage), pid);
-  double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  EXPECT_LT(seconds, 3.0);                // some 0.3 s; a busy machine gets room
-  EXPECT_LT(usage.ru_maxrss, 400 * 1024);  // kilobytes: some 20 MB
+  MeasuredRun run = run_measured();
+  EXPECT_EQ(run.status, 0);
+  EXPECT_LT(run.seconds, 3.0);            // some 0.3 s; a busy machine gets room
+  EXPECT_LT(run.max_rss_kb, 400 * 1024);  // some 20 MB
   EXPECT_EQ(read_file("out.txt"), "OK\n");
   EXPECT_EQ(read_file("err.txt"),
             "qorvel: dt/G0.png: an image of a kind whose size cannot be told before decoding; "

@@ -19,7 +19,8 @@ constexpr size_t MAX_SIZE = 1048576;  // the largest program file
 class LimitsE2eTest : public E2eTest {
  protected:
   // Runs prog.txt as run_program does and gives the peak resident memory of
-  // the run in kilobytes, -1 when it did not end normally.
+  // the run in kilobytes, -1 when it did not end normally. Not compared with
+  // the reference build: what counts is the memory.
   long peak_memory_kb(const std::string& source) {
     write_file("prog.txt", source);
     pid_t pid = fork();

@@ -20,11 +20,9 @@ class QuietStderr : public E2eTest {
   Run run_bare(const std::string& source, const std::string& env = "") {
     write_file("prog.txt", source);
     const char* home = std::getenv("HOME");
-    std::string cmd = "cd '" + dir + "' && env -i PATH=/usr/bin:/bin HOME='" +
-                      (home != nullptr ? home : "/") + "' " + env +
-                      " timeout 60 ./qorvel prog.txt < /dev/null 2> err.txt";
     Run run;
-    run.result = run_command(cmd);
+    run.result = run_here("", "env -i PATH=/usr/bin:/bin HOME='" + std::string(home != nullptr ? home : "/") +
+                                  "' " + env + " timeout 60 ./qorvel prog.txt < /dev/null 2> err.txt");
     run.err = read_file("err.txt");
     return run;
   }

@@ -35,6 +35,8 @@ class RenderMemoryE2e : public E2eTest {
  protected:
   // Starts ./qorvel prog.txt in the folder, headless, limited to 3 GB of
   // address space and a minute of CPU so that a fault cannot take the machine.
+  // Not compared with the reference build: the run lasts until it is
+  // signalled, and what counts is its memory.
   pid_t start(const std::string& program) {
     write_file("prog.txt", program);
     pid_t pid = fork();

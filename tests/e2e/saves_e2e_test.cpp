@@ -2,6 +2,8 @@
 // kill while the program runs on after a write, and a file system that fills
 // up. The cells written must be on disk when the write's command ends, and a
 // write that fails is told on standard error while the run goes on unchanged.
+// Not compared with the reference build: one run is killed from outside,
+// and the other's small file system would not come along into a copy.
 #include <sys/mount.h>
 #include <unistd.h>
 

@@ -79,19 +79,10 @@ TEST_F(Startup, WithoutDebugIniTheQuestionIsPrintedAndAnsweredNo) {
 
 TEST_F(Startup, KitThatCannotStartExitsWith255AndSaysWhy) {
   write_file("prog.txt", "Z;");
-  std::string cmd = "cd '" + dir +
-                    "' && SDL_VIDEODRIVER=no_such_driver SDL_AUDIODRIVER=dummy timeout 60 "
-                    "./qorvel prog.txt < /dev/null 2> err.txt";
-  FILE* p = popen(cmd.c_str(), "r");
-  ASSERT_NE(p, nullptr);
-  std::string out;
-  char buf[256];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  int raw = pclose(p);
-  ASSERT_TRUE(WIFEXITED(raw));
-  EXPECT_EQ(WEXITSTATUS(raw), 255);
-  EXPECT_EQ(out, "");  // no box
+  RunResult r = run_here("", "SDL_VIDEODRIVER=no_such_driver SDL_AUDIODRIVER=dummy timeout 60 "
+                             "./qorvel prog.txt < /dev/null 2> err.txt");
+  EXPECT_EQ(r.status, 255);
+  EXPECT_EQ(r.out, "");  // no box
   std::string err = read_file("err.txt");
   EXPECT_NE(err.find("cannot start"), std::string::npos) << err;
   EXPECT_EQ(err.back(), '\n');

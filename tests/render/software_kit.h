@@ -1,6 +1,6 @@
 // The fixture of the tests of the real SDL2 layer: the kit started headless
-// on SDL's software renderer, drawing into a cleared back buffer without
-// blending, and ended after each test.
+// on SDL's software renderer, with the dummy sound device, drawing into a
+// cleared back buffer without blending, and ended after each test.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,6 +15,7 @@ class SoftwareKit : public ::testing::Test {
  protected:
   void SetUp() override {
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
     kit_set_windowed(true);
     ASSERT_EQ(kit_init(), 0) << SDL_GetError();
     kit_draw_to_back_buffer();

@@ -1,8 +1,10 @@
 // The engine against the reference step. Each program runs once through the
-// main loop (the engine) and once through `step` alone under a copy of the
-// main loop, both pumping messages after every 101st statement; the two runs
+// main loop (the engine) and once through `step` alone (step_statements, the
+// reference build's main loop), both pumping messages after every 101st
+// statement; the two runs
 // must end in the same state, byte for byte (stack entries above the depth
 // included), with the same boxes and the same kit calls in the same order.
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -56,14 +58,7 @@ class EngineTest : public QorvelTest {
   }
   Outcome run_step_alone(const std::string& program) {
     start(program);
-    int32_t count = 0;
-    while (state->pos < state->length) {
-      if (state->pos < 0 || state->error != 0 || step(state) == 0) break;
-      if (++count > PUMP_COUNT_LIMIT) {
-        count = 0;
-        if (kit_process_messages() != 0) break;
-      }
-    }
+    step_statements(state);
     return outcome();
   }
   // The engine's outcome, after comparing it with the reference's.
@@ -342,6 +337,56 @@ TEST_F(EngineTest, PumpAfterEvery101stStatementWithFusedStatements) {
     expect_same(prefix + "i=0[k=KML;t=it*3t%7s+tu=5u<iu[k=KMR;]i+1c=400c>ic]");
     expect_same(prefix + "i=0[k=KML;t=it/0t=1t<2t[]i+1c=ic<400c]");
     prefix += "z=1";
+  }
+}
+
+TEST_F(EngineTest, DeeplyNestedBlocksRunInTimeLinearInTheirSize) {
+  // 250,000 blocks nested in a loop: all entered in its first round, skipped
+  // whole in its second. Each block's end is looked for once, when it is
+  // first skipped; looking for it at each block's first run took minutes for
+  // as many (5.4 s for 60,000). Both runs here take some milliseconds.
+  const int32_t depth = 250000;
+  std::string program = "k=2[k-1";
+  for (int32_t i = 0; i < depth; i++) program += "k[";
+  program += std::string(depth, ']') + "k]D7;";
+  auto started = std::chrono::steady_clock::now();
+  Outcome engine = expect_same(program);
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  EXPECT_EQ(engine.boxes, std::vector<std::string>{"7"});
+  EXPECT_LT(seconds, 20.0);
+}
+
+TEST_F(EngineTest, CommonStatementsDecodeToTheirOwnOps) {
+  // The forms that loops and expressions are made of run as ops that test
+  // nothing they need not; the differential tests cannot see one of them
+  // fall back to a general op or to the step.
+  struct Row {
+    const char* statement;
+    const char* op;
+  } rows[] = {
+      {"x=1", "SET_N"},
+      {"x%y", "MOD_V"},
+      {"x/-1", "OPERATE_DIV"},                // the divisors 0 and -1 test
+      {"c=ic<4c]", "FUSED_1"},                // a loop close: X a cell, '<'
+      {"c=5c>yc[", "FUSED_14"},               // a block: Y a cell, '>'
+      {"t=it*3", "PAIR_MUL"},
+      {"@=5", "POINTER_NUMBER_SET"},
+      {"x+@(1", "CELL_OFFSET_ADD"},
+      {"a(i>0", "INDEXED_NUMBER_MORE"},
+      {"@(i=1", "OPERATE_SET"},
+      {"x(y1000=1", "STEP"},                  // reports whatever the memory holds
+      {"#3", "CALL_NUMBER"},
+      {"@<2", "POINTER_STEP"},
+      {"c]", "LOOP_CLOSE"},
+      {"x=CC1+2;", "STORE_COMMAND"},          // the expression stores into x itself
+      {"x=CH1,1,0,0,2,2;", "OPERATE_COMMAND"},
+      {"GF;", "COMMAND"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.statement);
+    start(row.statement);
+    decode_statement(state, 0);
+    EXPECT_STREQ(OP_NAMES[g_engine.code[0].op], row.op);
   }
 }
 
