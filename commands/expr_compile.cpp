@@ -57,7 +57,16 @@ enum Place : uint8_t {
 // of the result into the target with one of the statement's operators, by
 // the target's form; or the end, giving the result.
 enum TargetKind : uint8_t { TARGET_CELL, TARGET_INDEXED, TARGET_OTHER, TARGET_KIND_COUNT };
-constexpr char STORE_OPERATOR_BYTES[] = "=+-*/%<>";
+// The operand forms that are loaded by steps of their own, in the order of
+// load_code (OperandForm's order).
+#define LOADED_FORMS(X) \
+  X(FORM_INDEXED) X(FORM_POINTER) X(FORM_POINTER_NUMBER) X(FORM_POINTER_CELL) X(FORM_POINTER_INDEXED)
+// The statement's operators, as X(byte, name), in the order of store_code.
+#define STORE_OPERATORS(X) \
+  X('=', set) X('+', add) X('-', sub) X('*', mul) X('/', div) X('%', mod) X('<', less) X('>', more)
+#define STORE_BYTE(OPER, NAME) OPER,
+constexpr char STORE_OPERATOR_BYTES[] = {STORE_OPERATORS(STORE_BYTE) 0};
+#undef STORE_BYTE
 constexpr int32_t OPERATOR_COUNT = TOKEN_OR - TOKEN_PRODUCT + 1;
 constexpr int32_t FIRST_LOAD = OPERATOR_COUNT * PLACE_COUNT * PLACE_COUNT;
 constexpr int32_t FIRST_STORE = FIRST_LOAD + (FORM_POINTER_INDEXED - FORM_INDEXED + 1);
@@ -71,6 +80,13 @@ constexpr uint8_t load_code(uint8_t form) { return static_cast<uint8_t>(FIRST_LO
 // oper_index: the operator's place in STORE_OPERATOR_BYTES.
 constexpr uint8_t store_code(int32_t oper_index, uint8_t kind) {
   return static_cast<uint8_t>(FIRST_STORE + oper_index * TARGET_KIND_COUNT + kind);
+}
+// The place of a statement's operator byte in STORE_OPERATOR_BYTES; -1 when it is none.
+constexpr int32_t store_index(char oper) {
+  for (int32_t k = 0; STORE_OPERATOR_BYTES[k] != 0; k++) {
+    if (STORE_OPERATOR_BYTES[k] == oper) return k;
+  }
+  return -1;
 }
 
 // One step of a compiled expression.
@@ -263,9 +279,8 @@ bool compile_expression(const char* expression, const CommandTarget* target, Pre
   if (target != nullptr) {
     const OperandCode& t = target->operand;
     uint8_t kind = t.form == FORM_CELL ? TARGET_CELL : t.form == FORM_INDEXED ? TARGET_INDEXED : TARGET_OTHER;
-    int32_t oper_index = 0;
-    while (STORE_OPERATOR_BYTES[oper_index] != 0 && STORE_OPERATOR_BYTES[oper_index] != target->oper) oper_index++;
-    if (STORE_OPERATOR_BYTES[oper_index] == 0) return false;
+    int32_t oper_index = store_index(static_cast<char>(target->oper));
+    if (oper_index < 0) return false;
     end.code = store_code(oper_index, kind);
     end.form = t.form;
     end.a = t.a;
@@ -298,14 +313,6 @@ bool compile_expression(const char* expression, const CommandTarget* target, Pre
   return true;
 }
 
-// The operand forms that are loaded by steps of their own, in the order of
-// load_code (OperandForm's order).
-#define LOADED_FORMS(X) \
-  X(FORM_INDEXED) X(FORM_POINTER) X(FORM_POINTER_NUMBER) X(FORM_POINTER_CELL) X(FORM_POINTER_INDEXED)
-// The statement's operators, as X(byte, name), in the order of STORE_OPERATOR_BYTES.
-#define STORE_OPERATORS(X) \
-  X('=', set) X('+', add) X('-', sub) X('*', mul) X('/', div) X('%', mod) X('<', less) X('>', more)
-
 // Every operator with every pair of places, in the order of operator_code.
 #define EXPRESSION_OPERATORS(X)                                                              \
   X(PRODUCT) X(QUOTIENT) X(REMAINDER) X(SUM) X(DIFFERENCE) X(LESS) X(GREATER) X(LESS_EQUAL) \
@@ -320,12 +327,18 @@ static_assert(TOKEN_OR - TOKEN_PRODUCT == 12, "EXPRESSION_OPERATORS lists every 
 static_assert(PLACE_REGISTER == 0 && PLACE_NUMBER == 1 && PLACE_CELL == 2 && PLACE_INDEXED == 3,
               "PLACE_PAIRS in the order of operator_code");
 
-// Dispatch is threaded: each step ends with a jump of its own through
-// STEP_TARGETS to the next, which measured faster than one switch over the
-// steps (bench/run.sh: calc, particle, sprite and life). The labels are
-// generated from the lists above, so that adding an operator or a place
-// touches those lists alone.
+// The steps are the cases of one dispatch, as the engine's ops are
+// (core/engine.cpp): threaded through STEP_TARGETS, each step ending with a
+// jump of its own to the next, or a plain switch when built with
+// QORVEL_SWITCH_DISPATCH (CMakeLists.txt says which measured faster). The
+// labels come from the lists above, so that an operator or a place is added
+// there alone.
 bool run_compiled_expression(InterpState* state, const PreparedCommand* prepared, int32_t* value) {
+#ifdef QORVEL_SWITCH_DISPATCH
+#define step_dispatch(code) switch (code)
+#define step_case(code, label) case code:
+#define next_step continue
+#else
 #define STEP_LABEL(OP, LEFT, RIGHT) &&step_##OP##_##LEFT##_##RIGHT,
 #define OPERATOR_LABELS(OP) PLACE_PAIRS(STEP_LABEL, OP)
 #define LOAD_LABEL(FORM) &&load_##FORM,
@@ -340,19 +353,22 @@ bool run_compiled_expression(InterpState* state, const PreparedCommand* prepared
 #undef OPERATOR_LABELS
 #undef LOAD_LABEL
 #undef STORE_LABELS
+#define step_dispatch(code) goto* STEP_TARGETS[code];
+#define step_case(code, label) label:
+#define next_step                      \
+  {                                    \
+    step++;                            \
+    goto* STEP_TARGETS[step->code];    \
+  }
+#endif
 
   const Step* step = static_cast<const Step*>(prepared->data);
   int32_t* const mem = state->mem;
   const int32_t mem_ptr = state->mem_ptr;
   int32_t* const r = g_registers;
   int32_t cell;
-#define NEXT_STEP()                \
-  do {                             \
-    step++;                        \
-    goto* STEP_TARGETS[step->code]; \
-  } while (0)
-  goto* STEP_TARGETS[step->code];
-
+  for (;; step++) {
+    step_dispatch(step->code) {
 // An operand's value from its place; an indexed cell outside the memory declines.
 #define FETCH_REGISTER(out, x, y) out = r[x];
 #define FETCH_NUMBER(out, x, y) out = (x);
@@ -361,16 +377,16 @@ bool run_compiled_expression(InterpState* state, const PreparedCommand* prepared
   cell = operand_cell(mem, mem_ptr, FORM_INDEXED, x, y); \
   if (cell < 0) return false;                            \
   out = mem[cell];
-#define OPERATOR_STEP(OP, LEFT, RIGHT)                                 \
-  step_##OP##_##LEFT##_##RIGHT : {                                     \
-    int32_t left, right;                                               \
-    FETCH_##LEFT(left, step->a, step->b)                               \
-    FETCH_##RIGHT(right, step->c, step->d)                             \
-    r[step->target] = apply_token_operator(TOKEN_##OP, left, right);   \
-    NEXT_STEP();                                                       \
+#define OPERATOR_STEP(OP, LEFT, RIGHT)                                                          \
+  step_case(operator_code(TOKEN_##OP, PLACE_##LEFT, PLACE_##RIGHT), step_##OP##_##LEFT##_##RIGHT) { \
+    int32_t left, right;                                                                        \
+    FETCH_##LEFT(left, step->a, step->b)                                                        \
+    FETCH_##RIGHT(right, step->c, step->d)                                                      \
+    r[step->target] = apply_token_operator(TOKEN_##OP, left, right);                            \
+    next_step;                                                                                  \
   }
 #define OPERATOR_STEPS(OP) PLACE_PAIRS(OPERATOR_STEP, OP)
-  EXPRESSION_OPERATORS(OPERATOR_STEPS)
+      EXPRESSION_OPERATORS(OPERATOR_STEPS)
 #undef OPERATOR_STEPS
 #undef OPERATOR_STEP
 #undef FETCH_REGISTER
@@ -379,36 +395,43 @@ bool run_compiled_expression(InterpState* state, const PreparedCommand* prepared
 #undef FETCH_INDEXED
 
 // Each load with its form known here.
-#define LOAD_STEP(FORM)                                        \
-  load_##FORM:                                                 \
-  cell = operand_cell(mem, mem_ptr, FORM, step->a, step->b);   \
-  if (cell < 0) return false;                                  \
-  r[step->target] = mem[cell];                                 \
-  NEXT_STEP();
-  LOADED_FORMS(LOAD_STEP)
+#define LOAD_STEP(FORM)                                          \
+  step_case(load_code(FORM), load_##FORM)                        \
+    cell = operand_cell(mem, mem_ptr, FORM, step->a, step->b);   \
+    if (cell < 0) return false;                                  \
+    r[step->target] = mem[cell];                                 \
+    next_step;
+      LOADED_FORMS(LOAD_STEP)
 #undef LOAD_STEP
 
 // The statement's operator on the target, by the target's form; the cell is
 // tested before anything is stored.
-#define STORE_STEPS(OPER, NAME)                                         \
-  store_cell_##NAME:                                                    \
-  apply_cell_operator(OPER, &mem[step->a], r[step->target]);            \
-  return true;                                                          \
-  store_indexed_##NAME:                                                 \
-  cell = operand_cell(mem, mem_ptr, FORM_INDEXED, step->a, step->b);    \
-  if (cell < 0) return false;                                           \
-  apply_cell_operator(OPER, &mem[cell], r[step->target]);               \
-  return true;                                                          \
-  store_other_##NAME:                                                   \
-  cell = operand_cell(mem, mem_ptr, step->form, step->a, step->b);      \
-  if (cell < 0) return false;                                           \
-  apply_cell_operator(OPER, &mem[cell], r[step->target]);               \
-  return true;
-  STORE_OPERATORS(STORE_STEPS)
+#define STORE_STEPS(OPER, NAME)                                                 \
+  step_case(store_code(store_index(OPER), TARGET_CELL), store_cell_##NAME)      \
+    apply_cell_operator(OPER, &mem[step->a], r[step->target]);                  \
+    return true;                                                                \
+  step_case(store_code(store_index(OPER), TARGET_INDEXED), store_indexed_##NAME) \
+    cell = operand_cell(mem, mem_ptr, FORM_INDEXED, step->a, step->b);          \
+    if (cell < 0) return false;                                                 \
+    apply_cell_operator(OPER, &mem[cell], r[step->target]);                     \
+    return true;                                                                \
+  step_case(store_code(store_index(OPER), TARGET_OTHER), store_other_##NAME)    \
+    cell = operand_cell(mem, mem_ptr, step->form, step->a, step->b);            \
+    if (cell < 0) return false;                                                 \
+    apply_cell_operator(OPER, &mem[cell], r[step->target]);                     \
+    return true;
+      STORE_OPERATORS(STORE_STEPS)
 #undef STORE_STEPS
 
-end_return:
-  *value = r[step->target];
-  return true;
-#undef NEXT_STEP
+      step_case(CODE_RETURN, end_return)
+        *value = r[step->target];
+        return true;
+#ifdef QORVEL_SWITCH_DISPATCH
+      default: return false;
+#endif
+    }
+  }
+#undef step_dispatch
+#undef step_case
+#undef next_step
 }
