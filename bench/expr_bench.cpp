@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include "commands/expr.h"
+#include "core/command_table.h"
+#include "core/engine.h"
 #include "core/state.h"
 
 namespace {
@@ -51,11 +53,12 @@ BENCHMARK(BM_Evaluate)->DenseRange(0, 4);
 void BM_RunCompiled(benchmark::State& bench) {
   InterpState* state = bench_state();
   const char* text = EXPRESSIONS[bench.range(0)];
-  forget_compiled_expressions();
-  int32_t id = compile_expression(text);
+  engine_reset();
+  PreparedCommand prepared{};
+  compile_expression(text, nullptr, &prepared);
   for (auto _ : bench) {
     int32_t value = 0;
-    benchmark::DoNotOptimize(run_compiled_expression(state, id, &value));
+    benchmark::DoNotOptimize(run_compiled_expression(state, &prepared, &value));
     benchmark::DoNotOptimize(value);
   }
   bench.SetLabel(text);

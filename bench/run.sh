@@ -100,6 +100,8 @@ pairs=(
   "calc 35000004 5M CC expressions of 11 tokens"
   "particle 14014008 1,000 particles x 1,000 frames: 10M CC expressions"
   "text 2700005 300,000 rounds of TB, TBI and TBS"
+  "sprite 12044615 200 sprites x 3,000 frames: 8 CC, 2 CH and a G each"
+  "life 21393382 1,000 generations of life on 40 x 40 cells through @(k and CC"
 )
 
 printf '%-7s %10s %10s %8s %14s  %-6s %s\n' program qorvel_s lua_s ratio statements/s output work

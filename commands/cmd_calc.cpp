@@ -10,6 +10,7 @@
 #include "commands/commands.h"
 #include "commands/expr.h"
 #include "core/arith.h"
+#include "core/command_table.h"
 #include "core/messages.h"
 #include "core/operands.h"
 #include "platform/platform.h"
@@ -25,16 +26,24 @@ int32_t reject(InterpState* state) {
 // |v|, except that -2147483648 stays itself and so compares below every other magnitude.
 int32_t magnitude(int32_t v) { return v < 0 ? wrap_neg(v) : v; }
 
-int32_t hit_test(InterpState* state, const char* text) {
-  int32_t v[6];
-  if (parse_operands(state, text, v, 6, nullptr) < 6) return reject(state);
+constexpr int32_t HIT_OPERANDS = 6;   // px, py, rx, ry, rw, rh
+constexpr int32_t LINE_OPERANDS = 5;  // ax, ay, bx, by, s
+
+// Whether (px, py) lies in the rectangle: its left and top edges inside,
+// its right and bottom edges outside.
+int32_t hit(const int32_t* v) {
   int32_t px = v[0], py = v[1], rx = v[2], ry = v[3], rw = v[4], rh = v[5];
   return rx <= px && px < wrap_add(rx, rw) && ry <= py && py < wrap_add(ry, rh);
 }
 
-int32_t line_step(InterpState* state, const char* text) {
-  int32_t v[5];
-  if (parse_operands(state, text, v, 5, nullptr) < 5) return reject(state);
+int32_t hit_test(InterpState* state, const char* text) {
+  int32_t v[HIT_OPERANDS];
+  if (parse_operands(state, text, v, HIT_OPERANDS, nullptr) < HIT_OPERANDS) return reject(state);
+  return hit(v);
+}
+
+// Moves x and y one step from (ax, ay) toward (bx, by); the direction code.
+int32_t step_line(InterpState* state, const int32_t* v) {
   int32_t ax = v[0], ay = v[1], bx = v[2], by = v[3], s = v[4];
   int32_t dx = wrap_sub(bx, ax);
   int32_t dy = wrap_sub(by, ay);
@@ -52,6 +61,12 @@ int32_t line_step(InterpState* state, const char* text) {
   state->mem[('x' - 'a') * CELLS_PER_VARIABLE] = wrap_add(ax, step_x);
   state->mem[('y' - 'a') * CELLS_PER_VARIABLE] = wrap_add(ay, step_y);
   return direction_code(ax, ay, bx, by);
+}
+
+int32_t line_step(InterpState* state, const char* text) {
+  int32_t v[LINE_OPERANDS];
+  if (parse_operands(state, text, v, LINE_OPERANDS, nullptr) < LINE_OPERANDS) return reject(state);
+  return step_line(state, v);
 }
 
 int32_t random_number() {
@@ -86,7 +101,41 @@ int32_t hundredths(InterpState* state, const char* text) {
   return static_cast<int32_t>(z);
 }
 
+// The prepared forms: the operands read once, the work as above.
+
+bool run_hit_test(InterpState* state, const PreparedCommand* prepared, int32_t* value) {
+  int32_t v[HIT_OPERANDS];
+  if (!prepared_values(state, prepared, v)) return false;
+  *value = hit(v);
+  return true;
+}
+
+bool run_line_step(InterpState* state, const PreparedCommand* prepared, int32_t* value) {
+  int32_t v[LINE_OPERANDS];
+  if (!prepared_values(state, prepared, v)) return false;
+  *value = step_line(state, v);
+  return true;
+}
+
+bool run_random(InterpState*, const PreparedCommand*, int32_t* value) {
+  *value = random_number();
+  return true;
+}
+
 }  // namespace
+
+bool prepare_calc(const char* args, const CommandTarget* target, PreparedCommand* out) {
+  switch (args[0]) {
+    case 'C': return compile_expression(args + 1, target, out);
+    case 'H': return prepare_operands(args + 1, HIT_OPERANDS, run_hit_test, out);
+    case 'L': return prepare_operands(args + 1, LINE_OPERANDS, run_line_step, out);
+    case 'R':
+      out->run = run_random;
+      return true;
+    // C_ is read at every run; any other sub-letter reports.
+    default: return false;
+  }
+}
 
 int32_t direction_code(int32_t ax, int32_t ay, int32_t bx, int32_t by) {
   float fdx = static_cast<float>(bx) - static_cast<float>(ax);

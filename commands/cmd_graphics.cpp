@@ -9,6 +9,7 @@
 #include "commands/text_draw.h"
 #include "core/arith.h"
 #include "core/assets.h"
+#include "core/command_table.h"
 #include "core/messages.h"
 #include "core/operands.h"
 #include "platform/platform.h"
@@ -76,7 +77,12 @@ static void draw_box(const InterpState* state) {
                wrap_add(wrap_add(y, mem[CELL_Y1]), -1), color, true);
 }
 
-// Fills the whole screen by drawing, so blending applies to the fill.
+static void fill_with(KitColor color) {
+  kit_draw_box(0, 0, g_commands.draw_width, g_commands.draw_height, color, true);
+}
+
+// Fills the whole screen by drawing, so blending applies to the fill. Black
+// is asked for first, whether operands follow or not.
 static int32_t fill_screen(InterpState* state, const char* text) {
   KitColor color = kit_color(0, 0, 0);
   if (text[0] != 0) {
@@ -84,16 +90,14 @@ static int32_t fill_screen(InterpState* state, const char* text) {
     if (parse_operands(state, text, rgb, 3, nullptr) < 3) return reject(state);
     color = kit_color(rgb[0], rgb[1], rgb[2]);
   }
-  kit_draw_box(0, 0, g_commands.draw_width, g_commands.draw_height, color, true);
+  fill_with(color);
   return 0;
 }
 
 // A refused size is ignored without a word; an accepted one reloads every
 // image and the font, since the kit may drop them with the old screen.
-static int32_t set_screen_size(InterpState* state, const char* text) {
-  int32_t size[2];
-  if (parse_operands(state, text, size, 2, nullptr) < 2) return reject(state);
-  if (kit_set_screen_mode(size[0], size[1], 32, 60) != 0) return 0;
+static void change_screen_size(const int32_t* size) {
+  if (kit_set_screen_mode(size[0], size[1], 32, 60) != 0) return;
   g_commands.screen_width = size[0];
   g_commands.draw_width = size[0];
   g_commands.screen_height = size[1];
@@ -101,6 +105,12 @@ static int32_t set_screen_size(InterpState* state, const char* text) {
   kit_draw_to_back_buffer();
   load_images();
   create_text_font();
+}
+
+static int32_t set_screen_size(InterpState* state, const char* text) {
+  int32_t size[2];
+  if (parse_operands(state, text, size, 2, nullptr) < 2) return reject(state);
+  change_screen_size(size);
   return 0;
 }
 
@@ -135,21 +145,30 @@ static int32_t draw_text(InterpState* state, const char* text) {
   return 0;
 }
 
-// An image number alone takes its position from the cells x and y; the
-// position is scaled, the image's size is not. A missing image draws nothing.
-static int32_t draw_image(InterpState* state, const char* text) {
-  int32_t values[3];
-  int32_t count = parse_operands(state, text, values, 3, nullptr);
+// An image number alone takes its position from the cells x and y.
+static void take_image_position(const InterpState* state, int32_t count, int32_t* values) {
   if (count == 1) {
     values[1] = state->mem[CELL_X];
     values[2] = state->mem[CELL_Y];
-  } else if (count != 3) {
-    return reject(state);
   }
+}
+
+static bool is_image_number(int32_t n) { return n >= 0 && n < ASSET_COUNT; }
+
+// The position is scaled, the image's size is not. A missing image draws nothing.
+static void draw_image_at(const int32_t* values) {
   int32_t n = values[0];
-  if (n < 0 || n >= ASSET_COUNT) return reject(state);
-  if (g_images[n] < 0) return 0;
+  if (g_images[n] < 0) return;
   kit_draw_image(wrap_mul(values[1], g_commands.scale), wrap_mul(values[2], g_commands.scale), g_images[n], true);
+}
+
+static int32_t draw_image(InterpState* state, const char* text) {
+  int32_t values[3];
+  int32_t count = parse_operands(state, text, values, 3, nullptr);
+  if (count != 1 && count != 3) return reject(state);
+  take_image_position(state, count, values);
+  if (!is_image_number(values[0])) return reject(state);
+  draw_image_at(values);
   return 0;
 }
 
@@ -189,5 +208,160 @@ int32_t cmd_graphics(InterpState* state, const char* args) {
       return 0;
     default:
       return draw_image(state, args);
+  }
+}
+
+// The prepared forms: each reads its kept operands with the present memory
+// and does what the handler's form does after its reading. Every G form
+// answers 0.
+
+namespace {
+
+bool run_opacity(InterpState* state, const PreparedCommand* prepared, int32_t* value) {
+  int32_t v;
+  if (!prepared_values(state, prepared, &v)) return false;
+  set_opacity(v);
+  *value = 0;
+  return true;
+}
+
+bool run_box(InterpState* state, const PreparedCommand*, int32_t* value) {
+  draw_box(state);
+  *value = 0;
+  return true;
+}
+
+bool run_fill(InterpState* state, const PreparedCommand* prepared, int32_t* value) {
+  int32_t rgb[3];
+  if (!prepared_values(state, prepared, rgb)) return false;
+  // Black is asked for first, as in fill_screen.
+  KitColor color = kit_color(0, 0, 0);
+  if (prepared->count == 3) color = kit_color(rgb[0], rgb[1], rgb[2]);
+  fill_with(color);
+  *value = 0;
+  return true;
+}
+
+// GD: the operand is only read.
+bool run_check(InterpState* state, const PreparedCommand* prepared, int32_t* value) {
+  int32_t v;
+  if (!prepared_values(state, prepared, &v)) return false;
+  *value = 0;
+  return true;
+}
+
+bool run_flip(InterpState*, const PreparedCommand*, int32_t* value) {
+  wait_and_flip();
+  *value = 0;
+  return true;
+}
+
+bool run_scale(InterpState* state, const PreparedCommand* prepared, int32_t* value) {
+  int32_t v;
+  if (!prepared_values(state, prepared, &v)) return false;
+  g_commands.scale = v;
+  *value = 0;
+  return true;
+}
+
+bool run_pixel(InterpState* state, const PreparedCommand*, int32_t* value) {
+  draw_pixel(state);
+  *value = 0;
+  return true;
+}
+
+bool run_screen_size(InterpState* state, const PreparedCommand* prepared, int32_t* value) {
+  int32_t size[2];
+  if (!prepared_values(state, prepared, size)) return false;
+  change_screen_size(size);
+  *value = 0;
+  return true;
+}
+
+// GT with a quoted text, kept in `data` from just past its opening quote.
+bool run_quoted_text(InterpState* state, const PreparedCommand* prepared, int32_t* value) {
+  int32_t position[2];
+  if (!prepared_values(state, prepared, position)) return false;
+  copy_quoted(static_cast<const char*>(prepared->data));
+  draw_text_lines(position[0], position[1], g_commands.gt_text);
+  *value = 0;
+  return true;
+}
+
+// GT with an operand after the position, drawn as its decimal value.
+bool run_value_text(InterpState* state, const PreparedCommand* prepared, int32_t* value) {
+  int32_t values[3];
+  if (!prepared_values(state, prepared, values)) return false;
+  format_decimal(values[2], g_commands.gt_text);
+  draw_text_lines(values[0], values[1], g_commands.gt_text);
+  *value = 0;
+  return true;
+}
+
+bool run_wait(InterpState* state, const PreparedCommand* prepared, int32_t* value) {
+  int32_t v;
+  if (!prepared_values(state, prepared, &v)) return false;
+  g_commands.frame_wait = v;
+  *value = 0;
+  return true;
+}
+
+// An image number outside 0..999 is the handler's to report.
+bool run_image(InterpState* state, const PreparedCommand* prepared, int32_t* value) {
+  int32_t values[3] = {0, 0, 0};  // one or three of them are read
+  if (!prepared_values(state, prepared, values) || !is_image_number(values[0])) return false;
+  take_image_position(state, prepared->count, values);
+  draw_image_at(values);
+  *value = 0;
+  return true;
+}
+
+bool prepare_text_form(const char* text, PreparedCommand* out) {
+  int32_t end;
+  if (decode_operands(text, out->operands, 2, &end) < 2) return false;
+  const char* rest = text + end;
+  if (rest[0] == '"') {
+    out->count = 2;
+    out->data = rest + 1;
+    out->run = run_quoted_text;
+    return true;
+  }
+  if (decode_read(read_operand<DecodeReading>, rest, 0, &out->operands[2]) <= 0) return false;
+  out->count = 3;
+  out->run = run_value_text;
+  return true;
+}
+
+bool prepare_image(const char* text, PreparedCommand* out) {
+  int32_t end;
+  int32_t count = decode_operands(text, out->operands, 3, &end);
+  if (count != 1 && count != 3) return false;
+  const OperandCode& n = out->operands[0];
+  if (n.form == FORM_NUMBER && !is_image_number(n.a)) return false;
+  out->count = count;
+  out->run = run_image;
+  return true;
+}
+
+}  // namespace
+
+bool prepare_graphics(const char* args, const CommandTarget*, PreparedCommand* out) {
+  switch (args[0]) {
+    case 'A': return prepare_operand(args + 1, run_opacity, out);
+    case 'B': out->run = run_box; return true;
+    case 'C':
+      if (args[1] == 0) {
+        out->run = run_fill;
+        return true;
+      }
+      return prepare_operands(args + 1, 3, run_fill, out);
+    case 'D': return prepare_operand(args + 1, run_check, out);
+    case 'F': out->run = run_flip; return true;
+    case 'M': return prepare_operand(args + 1, run_scale, out);
+    case 'P': out->run = run_pixel; return true;
+    case 'S': return prepare_operands(args + 1, 2, run_screen_size, out);
+    case 'T': return prepare_text_form(args + 1, out);
+    case 'W': return prepare_operand(args + 1, run_wait, out);
+    default: return prepare_image(args, out);
   }
 }

@@ -8,6 +8,7 @@
 #include "commands/string_buffer.h"
 #include "commands/text_draw.h"
 #include "commands/text_table.h"
+#include "core/command_table.h"
 #include "core/messages.h"
 #include "core/operands.h"
 
@@ -44,8 +45,12 @@ static int32_t load_table(InterpState* state, int32_t n) {
 
 // TG: the position list begins one byte after the line operand (its comma,
 // whatever that byte is), and is empty when the operand ends the text.
+static const char* table_line_list(const char* after_operand) {
+  return after_operand[0] != 0 ? after_operand + 1 : after_operand;
+}
+
 static int32_t draw_table_line(InterpState* state, int32_t n, const char* after_operand) {
-  const char* list = after_operand[0] != 0 ? after_operand + 1 : after_operand;
+  const char* list = table_line_list(after_operand);
   int32_t position[2];
   if (parse_operands(state, list, position, 2, nullptr) < 2) return syntax_error(state);
   return draw_text_lines(position[0], position[1], text_table_line(n));
@@ -62,6 +67,12 @@ static int32_t fill_placeholder(InterpState* state, const char* t) {
   return inserted;
 }
 
+static int32_t insert_number(InterpState* state, int32_t v) {
+  char digits[DECIMAL_ROOM];
+  format_decimal(v, digits);
+  return fill_placeholder(state, digits);
+}
+
 // The forms that begin with 'B' and no operand: BG x,y; BI v; BS n.
 static int32_t buffer_form(InterpState* state, const char* rest) {
   char form = rest[0];
@@ -73,11 +84,7 @@ static int32_t buffer_form(InterpState* state, const char* rest) {
   Operand op;
   int32_t consumed;
   if (!parse_operand_in(state, rest + 1, &op, &consumed)) return syntax_error(state);
-  if (form == 'I') {
-    char digits[DECIMAL_ROOM];
-    format_decimal(op.value, digits);
-    return fill_placeholder(state, digits);
-  }
+  if (form == 'I') return insert_number(state, op.value);
   if (form == 'S') return fill_placeholder(state, text_table_line(op.value));
   return syntax_error(state);
 }
@@ -98,4 +105,78 @@ int32_t cmd_text(InterpState* state, const char* args) {
   }
   if (letter != 'B' || rest[0] == 0) return syntax_error(state);
   return buffer_form(state, rest);
+}
+
+// The prepared forms of TG, TB, TBG, TBI and TBS: the operands read once,
+// the work as in the handler. TL loads a file, whose failures show only
+// when it is tried, and any other letter shows a box: both are read at
+// every run.
+
+namespace {
+
+bool run_table_line(InterpState* state, const PreparedCommand* prepared, int32_t* value) {
+  int32_t v[3];  // the line, x, y
+  if (!prepared_values(state, prepared, v)) return false;
+  *value = draw_text_lines(v[1], v[2], text_table_line(v[0]));
+  return true;
+}
+
+bool run_copy_line(InterpState* state, const PreparedCommand* prepared, int32_t* value) {
+  int32_t n;
+  if (!prepared_values(state, prepared, &n)) return false;
+  *value = copy_line(state, n);
+  return true;
+}
+
+bool run_draw_buffer(InterpState* state, const PreparedCommand* prepared, int32_t* value) {
+  int32_t position[2];
+  if (!prepared_values(state, prepared, position)) return false;
+  *value = draw_text_lines(position[0], position[1], g_commands.string_buffer.text());
+  return true;
+}
+
+bool run_insert_number(InterpState* state, const PreparedCommand* prepared, int32_t* value) {
+  int32_t v;
+  if (!prepared_values(state, prepared, &v)) return false;
+  *value = insert_number(state, v);
+  return true;
+}
+
+bool run_insert_line(InterpState* state, const PreparedCommand* prepared, int32_t* value) {
+  int32_t n;
+  if (!prepared_values(state, prepared, &n)) return false;
+  *value = fill_placeholder(state, text_table_line(n));
+  return true;
+}
+
+bool kept(int32_t count, PreparedRun run, PreparedCommand* out) {
+  out->count = count;
+  out->run = run;
+  return true;
+}
+
+}  // namespace
+
+bool prepare_text(const char* args, const CommandTarget*, PreparedCommand* out) {
+  if (args[0] == 0) return false;
+  char letter = args[0];
+  const char* rest = args + 1;
+  OperandCode* operands = out->operands;
+  int32_t end;
+  int32_t taken = decode_read(read_operand<DecodeReading>, rest, 0, &operands[0]);
+  if (taken == REPORTS) return false;
+  if (taken > 0) {
+    if (letter == 'B') return kept(1, run_copy_line, out);
+    if (letter != 'G') return false;
+    if (decode_operands(table_line_list(rest + taken), operands + 1, 2, &end) < 2) return false;
+    return kept(3, run_table_line, out);
+  }
+  if (letter != 'B' || rest[0] == 0) return false;
+  char form = rest[0];
+  switch (form) {
+    case 'G': return prepare_operands(rest + 1, 2, run_draw_buffer, out);
+    case 'I': return prepare_operand(rest + 1, run_insert_number, out);
+    case 'S': return prepare_operand(rest + 1, run_insert_line, out);
+    default: return false;  // reported, after the operand is read
+  }
 }

@@ -50,22 +50,24 @@ int32_t eval_expression(InterpState* state, const char* expression);
 // Reduces g_tokens from slot start on; returns the value of slot start.
 int32_t reduce_tokens(int32_t start);
 
-// CC expressions compiled once. The statement engine compiles the expression
-// of a CC statement the first time it meets the statement and runs the
-// compiled form from then on; the evaluator above stays the reference that
-// the compiled form falls back on.
-constexpr int32_t NO_COMPILED_EXPRESSION = -1;
-// Compiles the zero-terminated expression (the argument text behind "CC").
-// Returns an id >= 0, or NO_COMPILED_EXPRESSION when the text must always go
-// through eval_expression: it reports whatever the values are (a lone '=',
-// an operand that no parser takes, a cell number above 999), or the fixed
-// store of compiled expressions is full. Allocates nothing.
-int32_t compile_expression(const char* expression);
-// Evaluates compiled expression id with the present state: true with *value
-// set to what eval_expression would give; false when an operand would report
-// with the present values (an indexed cell or a pointer offset outside the
-// memory) or id is unknown, and then nothing has changed and the caller runs
-// eval_expression instead. Shows nothing and never touches the error flag.
-bool run_compiled_expression(const InterpState* state, int32_t id, int32_t* value);
-// Forgets every compiled expression; before each run.
-void forget_compiled_expressions();
+// CC expressions compiled once: the calculator's prepared form of CC
+// (core/command_table.h). The engine prepares a CC statement the first time
+// it meets it and runs the compiled form from then on; the evaluator above
+// stays the reference that the compiled form falls back on.
+struct CommandTarget;
+struct PreparedCommand;
+// Compiles the zero-terminated expression (the argument text behind "CC")
+// into *out, its steps in the prepared store's room. With a target, the
+// compiled form also applies the statement's operator to it (and sets
+// stores_target). False when the text must always go through
+// eval_expression: it reports whatever the values are (a lone '=', an
+// operand that no parser takes, a cell number above 999), or the room is
+// full. Allocates nothing.
+bool compile_expression(const char* expression, const CommandTarget* target, PreparedCommand* out);
+// Runs a compiled expression with the present state: true with *value set to
+// what eval_expression would give (or, with a target, that value applied to
+// the target); false when an operand or the target would report with the
+// present values (an indexed cell or a pointer offset outside the memory),
+// and then nothing has changed and the caller runs eval_expression or the
+// statement instead. Shows nothing and changes nothing but the target.
+bool run_compiled_expression(InterpState* state, const PreparedCommand* prepared, int32_t* value);

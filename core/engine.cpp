@@ -11,7 +11,6 @@
 // QORVEL_SWITCH_DISPATCH (CMakeLists.txt says which measured faster).
 #include "core/engine.h"
 
-#include "commands/expr.h"
 #include "core/arith.h"
 #include "core/engine_code.h"
 #include "core/operands.h"
@@ -20,13 +19,19 @@
 namespace {
 
 // A command statement's or a command source's value, `pos` standing just
-// past its ';' as the handlers expect. A CC expression runs compiled where it
-// can, else through the handler, which reports what it finds.
+// past its ';' as the handlers expect. The prepared form runs where there is
+// one and the letter's handler is still the one that made it; where it
+// declines, or there is none, the handler runs with the text and reports
+// what it finds.
 inline int32_t run_command(InterpState* s, const Instr* in) {
   s->pos = in->next;
-  int32_t value;
-  if (in->sb != NO_COMPILED_EXPRESSION && run_compiled_expression(s, in->sb, &value)) return value;
-  return s->handlers[in->sa](s, g_engine.arg_arena + in->aux);
+  CommandHandler handler = s->handlers[in->sa];
+  if (in->sb != NOT_PREPARED) {
+    const PreparedCommand* prepared = &g_engine.prepared[in->sb];
+    int32_t value;
+    if (prepared->handler == handler && prepared->run(s, prepared, &value)) return value;
+  }
+  return handler(s, g_engine.arg_arena + in->aux);
 }
 
 // While a sub-parse has the current text (never between statements), every
@@ -254,6 +259,17 @@ bool engine_run(InterpState* s, int32_t count) {
         // The cell is read again: the command may have written it.
         apply_cell_operator(static_cast<char>(in->oper), &mem[cell], value);
         vmbreak_checked;
+
+      // The prepared form does all that the statement does after its
+      // operator; where it declines, or the letter has another handler now,
+      // the step runs the statement. Such a form reports nothing and reads no
+      // position (command_table.h), so neither needs a test afterwards.
+      vmcase(STORE_COMMAND) {
+        const PreparedCommand* prepared = &g_engine.prepared[in->sb];
+        if (s->handlers[in->sa] != prepared->handler || !prepared->run(s, prepared, &value)) goto fallback;
+        pos = in->next;
+        vmbreak;
+      }
 
       vmcase(BARE)
         if (operand_cell(mem, s->mem_ptr, in->tform, in->ta, in->tb) < 0) goto fallback;

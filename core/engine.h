@@ -14,9 +14,9 @@
 #include "core/state.h"
 
 // Forgets everything decoded from a program: the instructions, cached argument
-// texts, cached scans and compiled expressions. Part of the reset of the run
-// state before a program runs (reset_run_state), and before engine_run meets
-// a program other than the one it last ran.
+// texts, cached scans, and the commands' prepared forms with their data. Part
+// of the reset of the run state before a program runs (reset_run_state), and
+// before engine_run meets a program other than the one it last ran.
 void engine_reset();
 
 // Runs up to count statements as the main loop does: each only while `pos`

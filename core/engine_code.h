@@ -2,11 +2,13 @@
 // the runner (engine.cpp) reads. One instruction per byte of program text, in
 // static storage of which only the used part is ever touched; only positions
 // at which statements begin are filled. Argument texts of commands and the
-// bracket lists of early returns live in two fixed arenas beside it.
+// bracket lists of early returns live in two fixed arenas beside it, and the
+// commands' prepared forms in a store of their own.
 #pragma once
 
 #include <cstdint>
 
+#include "core/command_table.h"
 #include "core/operands.h"
 #include "core/state.h"
 
@@ -55,7 +57,9 @@
 //                    source forms (SHAPES), so that their forms are not tested
 //                    at run time
 //   OPERATE_COMMAND  target, operator `oper`, a command as source: letter sa,
-//                    text `aux`, compiled id sb
+//                    text `aux`, prepared form sb
+//   STORE_COMMAND    the same, with a prepared form that applies the operator
+//                    to the target itself
 //   BARE             a target alone: nothing changes; `next` is the byte behind it
 //   COND             target, then '[': enter the block, or go to `scan`
 //                    (skip_block from `aux`, made at the first skip)
@@ -75,8 +79,8 @@
 //   POINTER_MOVE     '@>' or '@<' (`oper`) with an operand source
 //   POINTER_STEP     '@>' or '@<' with a number: the pointer moves by sa
 //                    (negated for '@<')
-//   COMMAND          letter sa (0 = 'A') with its argument text at `aux`; for
-//                    'CC' a compiled id in sb
+//   COMMAND          letter sa (0 = 'A') with its argument text at `aux` and
+//                    its prepared form sb
 //   PAST_TEXT        at `length` and the byte behind it: the run has left the text
 #define ENGINE_OPS(X)                 \
   X(UNDECODED)                        \
@@ -89,6 +93,7 @@
   FOR_EACH_OPERATOR(OPS_OPERATE, X)   \
   SHAPES(OPS_SHAPE, X)                \
   X(OPERATE_COMMAND)                  \
+  X(STORE_COMMAND)                    \
   X(BARE)                             \
   X(COND)                             \
   X(CLOSE)                            \
@@ -188,6 +193,7 @@ struct Instr {
 static_assert(sizeof(Instr) == 32, "two instructions to a cache line");
 
 constexpr int32_t NO_COMMAND_TEXT = -1;
+constexpr int32_t NOT_PREPARED = -1;  // a command whose handler runs with its text every time
 
 // Room for argument texts: every distinct command statement met in a run,
 // each with its zero byte. Two statements may share bytes (a run can land
@@ -198,6 +204,11 @@ constexpr int32_t ARG_ARENA_SIZE = 2 * PROGRAM_ROOM;
 // deepest drop, highest rise, net change) and one entry per '[' (its
 // position) or ']' (-1) passed. Full: further early returns go to the step.
 constexpr int32_t SCAN_LIST_SIZE = PROGRAM_ROOM;
+// Room for the prepared forms of commands, one per command statement met,
+// and for the data they keep (an expression's steps), in 8-byte words.
+// Either full: further commands run through their handlers.
+constexpr int32_t PREPARED_COMMAND_COUNT = 32768;
+constexpr int32_t PREPARED_ROOM_WORDS = 262144;
 
 // The engine's per-program data: what the decoder made of the program text,
 // which depends on nothing else. engine_reset forgets it all, before a new
@@ -206,10 +217,14 @@ struct EngineProgram {
   Instr code[PROGRAM_ROOM];            // by text position; filled where statements begin
   char arg_arena[ARG_ARENA_SIZE];      // argument texts of commands, each with its zero byte
   int32_t scan_lists[SCAN_LIST_SIZE];  // the bracket lists of early returns
+  PreparedCommand prepared[PREPARED_COMMAND_COUNT];  // the commands' prepared forms
+  uint64_t prepared_room[PREPARED_ROOM_WORDS];       // the data that they keep
   int32_t code_end;       // one past the highest position decoded or marked
   int32_t arg_used;       // bytes of arg_arena in use
   int32_t scan_used;      // entries of scan_lists in use
   int32_t marked_length;  // the length whose two positions past the text are marked; 0: none
+  int32_t prepared_used;  // entries of prepared in use
+  int32_t room_used;      // words of prepared_room in use
 };
 
 extern EngineProgram g_engine;

@@ -13,8 +13,7 @@
 // scan when they run.
 #include <cstring>
 
-#include "commands/commands.h"
-#include "commands/expr.h"
+#include "core/command_table.h"
 #include "core/engine.h"
 #include "core/engine_code.h"
 #include "core/operands.h"
@@ -27,19 +26,6 @@ const char* const OP_NAMES[OP_COUNT] = {ENGINE_OPS(OP_NAME)};
 
 namespace {
 
-// What decoding an operand gives besides the bytes it took.
-constexpr int32_t NO_OPERAND = 0;  // nothing of the form there: the parser fails without a report
-constexpr int32_t REPORTS = -1;    // the parser would report, whatever the memory holds
-
-// An operand read once with `read` (read_operand, read_variable or
-// read_memory) at byte `at` of text: the bytes it took, NO_OPERAND or REPORTS.
-using Reader = int32_t (*)(const char*, int32_t, OperandCode*, DecodeReading&);
-int32_t decode_read(Reader read, const char* text, int32_t at, OperandCode* out) {
-  DecodeReading reading;
-  int32_t end = read(text, at, out, reading);
-  if (reading.reports) return REPORTS;
-  return out->form == FORM_NONE ? NO_OPERAND : end - at;
-}
 const Reader READ_OPERAND = read_operand<DecodeReading>;
 const Reader READ_VARIABLE = read_variable<DecodeReading>;
 const Reader READ_MEMORY = read_memory<DecodeReading>;
@@ -104,21 +90,42 @@ int32_t cache_arguments(const InterpState* s, int32_t letter_pos, int32_t* consu
   return offset;
 }
 
-// A command whose letter stands at letter_pos, as a statement or as a source.
-// CC expressions are compiled when the C entry is the calculator.
-bool decode_command(const InterpState* s, int32_t letter_pos, Instr* in) {
+// The prepared form that handler offers for args (with the statement's
+// target, for a command as a source), kept in the per-program store: its
+// index there, or NOT_PREPARED. A text that the preparer refuses gives back
+// the room it took.
+int32_t prepare_command(CommandHandler handler, const char* args, const CommandTarget* target) {
+  CommandPreparer prepare = command_preparer(handler);
+  if (prepare == nullptr || g_engine.prepared_used == PREPARED_COMMAND_COUNT) return NOT_PREPARED;
+  int32_t room_used = g_engine.room_used;
+  PreparedCommand* prepared = &g_engine.prepared[g_engine.prepared_used];
+  *prepared = PreparedCommand{};
+  if (!prepare(args, target, prepared)) {
+    g_engine.room_used = room_used;
+    return NOT_PREPARED;
+  }
+  prepared->handler = handler;
+  return g_engine.prepared_used++;
+}
+
+// A command whose letter stands at letter_pos, as a statement or as the
+// source of target's operator, with the prepared form that the letter's
+// present handler offers for its text: OP_COMMAND, OP_OPERATE_COMMAND, or
+// OP_STORE_COMMAND where the form takes the store over.
+bool decode_command(const InterpState* s, int32_t letter_pos, const CommandTarget* target, Instr* in) {
   int32_t consumed = 0;
   int32_t text = cache_arguments(s, letter_pos, &consumed);
   if (text == NO_COMMAND_TEXT) return false;
   int32_t letter = s->program[letter_pos] - 'A';
-  const char* args = g_engine.arg_arena + text;
   in->aux = text;
   in->sa = letter;
-  in->sb = NO_COMPILED_EXPRESSION;
-  if (letter == 'C' - 'A' && s->handlers[letter] == cmd_calc && args[0] == 'C') {
-    in->sb = compile_expression(args + 1);
-  }
+  in->sb = prepare_command(s->handlers[letter], g_engine.arg_arena + text, target);
   in->next = letter_pos + 1 + consumed;
+  in->op = OP_COMMAND;
+  if (target != nullptr) {
+    bool stores = in->sb != NOT_PREPARED && g_engine.prepared[in->sb].stores_target;
+    in->op = stores ? OP_STORE_COMMAND : OP_OPERATE_COMMAND;
+  }
   return true;
 }
 
@@ -186,8 +193,9 @@ void decode_operation(InterpState* s, int32_t r, const OperandCode& target, Inst
       }
       return;
     }
-    if (n == NO_OPERAND && is_upper(t[r + 1]) && decode_command(s, r + 1, in)) {
-      in->op = OP_OPERATE_COMMAND;
+    if (n == NO_OPERAND && is_upper(t[r + 1])) {
+      CommandTarget command_target{target, o};
+      decode_command(s, r + 1, &command_target, in);
     }
     return;  // any other source reports: OP_STEP
   }
@@ -255,7 +263,7 @@ void decode_at(InterpState* s, int32_t q, Instr* in) {
   OperandCode operand;
   int32_t n;
   if (is_upper(c)) {
-    if (decode_command(s, q, in)) in->op = OP_COMMAND;
+    decode_command(s, q, nullptr, in);
     return;
   }
   switch (c) {
@@ -359,11 +367,20 @@ void mark_text_end(int32_t length) {
   g_engine.marked_length = length;
 }
 
+void* take_prepared_room(int32_t bytes) {
+  int32_t words = (bytes + 7) / 8;
+  if (bytes < 0 || words > PREPARED_ROOM_WORDS - g_engine.room_used) return nullptr;
+  void* room = g_engine.prepared_room + g_engine.room_used;
+  g_engine.room_used += words;
+  return room;
+}
+
 void engine_reset() {
   std::memset(g_engine.code, 0, sizeof(Instr) * static_cast<size_t>(g_engine.code_end));
   g_engine.code_end = 0;
   g_engine.arg_used = 0;
   g_engine.scan_used = 0;
   g_engine.marked_length = 0;
-  forget_compiled_expressions();
+  g_engine.prepared_used = 0;
+  g_engine.room_used = 0;
 }

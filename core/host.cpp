@@ -8,6 +8,7 @@
 
 #include "commands/command_state.h"
 #include "commands/commands.h"
+#include "core/command_table.h"
 #include "core/loader.h"
 #include "core/messages.h"
 #include "core/engine.h"
@@ -19,14 +20,35 @@ const char* const g_default_program = "Tolvane.txt";
 
 static const char* const WINDOW_CAPTION = "Qorvel(Tolvane) Language";
 
+namespace {
+
+// The seven commands: each letter's handler and the preparer that the
+// handler offers (nullptr: its texts are read at every run). D, F and S show
+// boxes, touch files or play sounds, which outweigh reading their text.
+struct CommandEntry {
+  char letter;
+  CommandHandler handler;
+  CommandPreparer prepare;
+};
+
+const CommandEntry COMMANDS[] = {
+    {'C', cmd_calc, prepare_calc},         {'D', cmd_display, nullptr},
+    {'F', cmd_file, nullptr},              {'G', cmd_graphics, prepare_graphics},
+    {'K', cmd_key, prepare_key},           {'S', cmd_sound, nullptr},
+    {'T', cmd_text, prepare_text},
+};
+
+}  // namespace
+
 void install_commands(InterpState* state) {
-  state->handlers['C' - 'A'] = cmd_calc;
-  state->handlers['D' - 'A'] = cmd_display;
-  state->handlers['F' - 'A'] = cmd_file;
-  state->handlers['G' - 'A'] = cmd_graphics;
-  state->handlers['K' - 'A'] = cmd_key;
-  state->handlers['S' - 'A'] = cmd_sound;
-  state->handlers['T' - 'A'] = cmd_text;
+  for (const CommandEntry& command : COMMANDS) state->handlers[command.letter - 'A'] = command.handler;
+}
+
+CommandPreparer command_preparer(CommandHandler handler) {
+  for (const CommandEntry& command : COMMANDS) {
+    if (command.handler == handler) return command.prepare;
+  }
+  return nullptr;
 }
 
 void reset_run_state() {

@@ -106,18 +106,12 @@ int32_t parse_operands(InterpState* state, const char* s, int32_t* values, int32
   if (s[0] == 0) return 0;
   StepReading reading{state, s};
   int32_t at = 0;
-  int32_t count = 0;
-  while (count < max) {
-    OperandCode code;
+  int32_t count = read_operand_list(s, max, &at, reading, [&](int32_t k, const OperandCode& code) {
     Operand operand;
-    at = read_operand(s, at, &code, reading);
     int32_t ok = take(reading, code, &operand);
-    values[count] = operand.value;
-    if (!ok) break;
-    count++;
-    if (s[at] != ',') break;
-    at++;
-  }
+    values[k] = operand.value;
+    return ok != 0;
+  });
   if (end != nullptr) *end = s + at;
   return count;
 }

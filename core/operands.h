@@ -4,9 +4,9 @@
 // it), and how each finds its cell with the present memory and pointer
 // (operand_cell). Everything that reads operands goes through these: the
 // step and the commands read them each time they run (the parse_ functions,
-// which show what a malformed operand reports), while the engine's decoder
-// and the expression compiler read them once and resolve their cells when
-// they run. The readers look at single bytes and stop at the zero byte that
+// which show what a malformed operand reports), while the engine's decoder,
+// the commands' preparers and the expression compiler read them once and
+// resolve their cells when they run. The readers look at single bytes and stop at the zero byte that
 // ends every text; they never look at `length`.
 #pragma once
 
@@ -218,6 +218,55 @@ struct DecodeReading {
   void mem_number(int32_t) { reports = true; }
   bool accepts(const OperandCode&, int32_t) { return true; }
 };
+
+// What reading an operand once gives besides the bytes it took (>= 1).
+constexpr int32_t NO_OPERAND = 0;  // nothing of the form there: the parser fails without a report
+constexpr int32_t REPORTS = -1;    // the parser would report, whatever the memory holds
+
+// An operand read once with `read` (read_operand, read_variable or
+// read_memory) at byte `at` of text: the bytes it took, NO_OPERAND or REPORTS.
+using Reader = int32_t (*)(const char*, int32_t, OperandCode*, DecodeReading&);
+inline int32_t decode_read(Reader read, const char* text, int32_t at, OperandCode* out) {
+  DecodeReading reading;
+  int32_t end = read(text, at, out, reading);
+  if (reading.reports) return REPORTS;
+  return out->form == FORM_NONE ? NO_OPERAND : end - at;
+}
+
+// A comma-separated list of up to max operands from the start of s, read as
+// parse_operands reads it: each operand read goes to take(index, code),
+// which says whether it counts; the list stops at the first that does not,
+// after the max-th, or where no comma follows. A comma behind the last
+// operand is taken too. Returns the count; *end is the offset where the
+// list stopped. s is not empty.
+template <class R, class Take>
+inline int32_t read_operand_list(const char* s, int32_t max, int32_t* end, R& reading, Take&& take) {
+  int32_t at = 0;
+  int32_t count = 0;
+  while (count < max) {
+    OperandCode code;
+    at = read_operand(s, at, &code, reading);
+    if (!take(count, code)) break;
+    count++;
+    if (s[at] != ',') break;
+    at++;
+  }
+  *end = at;
+  return count;
+}
+
+// The list read once: how many operands parse_operands would read (their
+// codes in codes), or REPORTS. *end as there; 0 for an empty s.
+inline int32_t decode_operands(const char* s, OperandCode* codes, int32_t max, int32_t* end) {
+  *end = 0;
+  if (s[0] == 0) return 0;
+  DecodeReading reading;
+  int32_t count = read_operand_list(s, max, end, reading, [codes](int32_t k, const OperandCode& code) {
+    codes[k] = code;
+    return code.form != FORM_NONE;
+  });
+  return reading.reports ? REPORTS : count;
+}
 
 // --- parsing, for the step and the commands -------------------------------------
 // Each reads at `pos` of the current text, moves `pos` past what it read,

@@ -1,6 +1,10 @@
 // Fuzz target: the engine against the reference step. Each input is loaded
 // as a program and run twice from the same start, once through the main
 // loop's engine and once through `step` alone under a copy of the main loop.
+// In the engine's run, when the input's first byte asks for it, the letters
+// of the commands with prepared forms change between their own handlers and
+// handlers that do the same through them after every other batch, so that
+// prepared forms meet handlers that did not make them.
 // After every batch of 101 statements both runs must hold the same state,
 // and at the end the same state byte for byte (stack entries above the depth
 // included), the same boxes and the same kit calls. A difference aborts, so
@@ -29,17 +33,32 @@
 #include "platform/fake/fake_platform.h"
 #include "platform/platform.h"
 
+// After the first screen-size change every further one is refused: an
+// accepted change reloads all 1,000 images (see program_fuzzer.cpp).
+extern "C" int __real__Z19kit_set_screen_modeiiii(int, int, int, int);
+extern "C" int __wrap__Z19kit_set_screen_modeiiii(int width, int height, int bits, int rate) {
+  int result = __real__Z19kit_set_screen_modeiiii(width, height, bits, rate);
+  fake().screen_mode_result = -1;
+  return result;
+}
+
 namespace {
 
 constexpr int FUZZ_PUMP_LIMIT = 25;  // statements run in each of the two runs: about 101 times this
 constexpr int DATA_FILE_COUNT = 100;
 
-// The G command, after which every further screen-size change is refused:
-// an accepted change reloads all 1,000 images (see program_fuzzer.cpp).
-int32_t graphics_once(InterpState* state, const char* args) {
-  int32_t result = cmd_graphics(state, args);
-  if (args[0] == 'S') fake().screen_mode_result = -1;
-  return result;
+// Handlers that do what C, G, K and T do, through them, under other names.
+int32_t calc_through(InterpState* state, const char* args) { return cmd_calc(state, args); }
+int32_t graphics_through(InterpState* state, const char* args) { return cmd_graphics(state, args); }
+int32_t key_through(InterpState* state, const char* args) { return cmd_key(state, args); }
+int32_t text_through(InterpState* state, const char* args) { return cmd_text(state, args); }
+
+// The letters with prepared forms to their own handlers, or to the others.
+void swap_handlers(InterpState* state, bool own) {
+  state->handlers['C' - 'A'] = own ? cmd_calc : calc_through;
+  state->handlers['G' - 'A'] = own ? cmd_graphics : graphics_through;
+  state->handlers['K' - 'A'] = own ? cmd_key : key_through;
+  state->handlers['T' - 'A'] = own ? cmd_text : text_through;
 }
 
 // What one run leaves: a summary of the state after each batch, and at the
@@ -89,7 +108,6 @@ bool prepare(InterpState* state, bool first_byte_odd) {
   ASAN_UNPOISON_MEMORY_REGION(state->program, sizeof state->program);
   std::memset(state->program, 0, sizeof state->program);
   install_commands(state);
-  state->handlers['G' - 'A'] = graphics_once;
   if (load_program(state, "prog.txt") != 0) return false;
   // A read behind the text's zero byte is a fault of its own (see program_fuzzer.cpp).
   size_t end = static_cast<size_t>(state->length) + 1;
@@ -97,13 +115,16 @@ bool prepare(InterpState* state, bool first_byte_odd) {
   return true;
 }
 
-void run_engine(InterpState* state, RunRecord* record) {
+void run_engine(InterpState* state, bool swaps_handlers, RunRecord* record) {
   engine_reset();
+  int32_t batch = 0;
   while (engine_run(state, PUMP_COUNT_LIMIT + 1)) {
     record->batches.push_back(summary(state));
     if (kit_process_messages() != 0) break;
+    if (swaps_handlers) swap_handlers(state, ++batch % 2 == 0);
   }
   record->batches.push_back(summary(state));
+  swap_handlers(state, true);
 }
 
 // The main loop with `step` alone.
@@ -155,6 +176,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   fuzz_write_file("prog.txt", data, size);
   bool first_byte_odd = size > 0 && (data[0] & 1) != 0;
+  bool swaps_handlers = size > 0 && (data[0] & 2) != 0;
 
   // Two states for the session, built once: the engine's run, kept for the
   // comparison, and the step's.
@@ -170,7 +192,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     g_state = nullptr;
     return 0;
   }
-  run_engine(engine_state, &engine_record);
+  run_engine(engine_state, swaps_handlers, &engine_record);
   finish(engine_state, &engine_record);
 
   g_state = step_state;

@@ -1,11 +1,14 @@
 // Fuzz target: an expression and a memory state. The first 20 bytes give
 // the memory pointer and four values from which the first cells of every
-// variable are filled; the rest, up to a zero byte, is the expression text.
-// The text is evaluated over a scrambled token array and over a cleared one,
+// variable are filled, and the low bits of the first byte also pick a target
+// and an operator; the rest, up to a zero byte, is the expression text. The
+// text is evaluated over a scrambled token array and over a cleared one,
 // then compiled and run: the compiled form must give the evaluator's value
 // and show nothing, or decline only where the evaluator reports, and a text
-// that is not compiled must be one that reports. A disagreement aborts, so
-// that the fuzzer keeps the input.
+// that is not compiled must be one that reports. Compiled with the target, it
+// must leave the memory as the evaluator's value applied to the target does,
+// or decline with the memory untouched where the evaluator or the target
+// reports. A disagreement aborts, so that the fuzzer keeps the input.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -14,6 +17,9 @@
 #include <vector>
 
 #include "commands/expr.h"
+#include "core/arith.h"
+#include "core/command_table.h"
+#include "core/engine.h"
 #include "core/state.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/fake/fake_platform.h"
@@ -43,6 +49,14 @@ void fill_memory(InterpState* state, const uint8_t* header) {
   }
   state->mem_ptr = static_cast<int32_t>(read_int32(header) & 0x7fffffff) % MEM_CELLS;
 }
+
+// Targets of 'T o= CC...;': w, w(y3, '@', '@(k1' (k1 an odd, small cell),
+// '@(-5', '@(x(y'; and the operators.
+const OperandCode TARGETS[] = {
+    {FORM_CELL, 22000, 0},         {FORM_INDEXED, 22000, 24003}, {FORM_POINTER, 0, 0},
+    {FORM_POINTER_CELL, 10001, 0}, {FORM_POINTER_NUMBER, -5, 0}, {FORM_POINTER_INDEXED, 23000, 24000},
+};
+const char OPERATORS[] = "=+-*/%<>";
 
 struct Outcome {
   int32_t value;
@@ -93,18 +107,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::abort();
   }
 
-  forget_compiled_expressions();
-  int32_t id = compile_expression(text.c_str());
-  if (id == NO_COMPILED_EXPRESSION) {
+  engine_reset();
+  PreparedCommand prepared{};
+  if (!compile_expression(text.c_str(), nullptr, &prepared)) {
     if (expected.boxes.empty()) std::abort();
     return 0;
   }
   fake_reset();
   state->error = 0;
+  std::vector<int32_t> memory(state->mem, state->mem + MEM_CELLS);
   int32_t value = 0;
-  bool ran = run_compiled_expression(state, id, &value);
+  bool ran = prepared.run(state, &prepared, &value);
   if (!fake().boxes.empty() || state->error != 0) std::abort();
   if (ran && (value != expected.value || !expected.boxes.empty() || expected.error != 0)) std::abort();
   if (!ran && expected.boxes.empty()) std::abort();
+  if (std::memcmp(memory.data(), state->mem, sizeof state->mem) != 0) std::abort();
+
+  // The same text as the source of a statement's operator.
+  CommandTarget target{TARGETS[data[0] % 6], static_cast<uint8_t>(OPERATORS[(data[0] / 6) % 8])};
+  PreparedCommand store{};
+  if (!compile_expression(text.c_str(), &target, &store) || !store.stores_target) std::abort();
+  int32_t cell = operand_cell(state->mem, state->mem_ptr, target.operand.form, target.operand.a,
+                              target.operand.b);
+  bool stores = expected.boxes.empty() && cell >= 0;
+  if (stores) apply_cell_operator(static_cast<char>(target.oper), &memory[cell], expected.value);
+  if (store.run(state, &store, &value) != stores) std::abort();
+  if (!fake().boxes.empty() || state->error != 0) std::abort();
+  if (std::memcmp(memory.data(), state->mem, sizeof state->mem) != 0) std::abort();
   return 0;
 }

@@ -121,7 +121,7 @@ void fuzz_reset_run() {
   }
 }
 
-InterpState* fuzz_run_program(const uint8_t* data, size_t size, CommandHandler g_handler) {
+InterpState* fuzz_run_program(const uint8_t* data, size_t size) {
   fuzz_write_file("prog.txt", data, size);
   // One state for the whole session: building 2 MB afresh for every input
   // costs more than the run. The load resets it as at start-up.
@@ -130,7 +130,6 @@ InterpState* fuzz_run_program(const uint8_t* data, size_t size, CommandHandler g
   ASAN_UNPOISON_MEMORY_REGION(state->program, sizeof state->program);
   std::memset(state->program, 0, sizeof state->program);
   install_commands(state);
-  if (g_handler != nullptr) state->handlers['G' - 'A'] = g_handler;
   g_state = state;
   fuzz_start_patience();
   bool is_loaded = load_program(state, "prog.txt") == 0;

@@ -30,17 +30,17 @@ extern "C" int __wrap__Z20kit_process_messagesv() {
 
 // An accepted screen-size change reloads all 1,000 images, each with a file
 // open, so only the changes that the options' mask names may be accepted:
-// at most one per bit, the rest of the run's are refused.
+// at most one per bit, the rest of the run's are refused. The kit's call is
+// wrapped, not the G handler, so that G runs with its prepared forms.
 static uint32_t g_screen_modes;
-static int g_screen_statements;
+static int g_screen_changes;
 
-static int32_t graphics_masked(InterpState* state, const char* args) {
-  if (args[0] == 'S') {
-    bool accepted = g_screen_statements < 32 && ((g_screen_modes >> g_screen_statements) & 1) != 0;
-    fake().screen_mode_result = accepted ? 0 : -1;
-    g_screen_statements++;
-  }
-  return cmd_graphics(state, args);
+extern "C" int __real__Z19kit_set_screen_modeiiii(int, int, int, int);
+extern "C" int __wrap__Z19kit_set_screen_modeiiii(int width, int height, int bits, int rate) {
+  bool accepted = g_screen_changes < 32 && ((g_screen_modes >> g_screen_changes) & 1) != 0;
+  g_screen_changes++;
+  fake().screen_mode_result = accepted ? 0 : -1;
+  return __real__Z19kit_set_screen_modeiiii(width, height, bits, rate);
 }
 
 // A table once loaded is never written: after any run the table is either
@@ -78,7 +78,7 @@ static void apply_options(const FuzzOptions& options) {
   fake().mouse_x = options.mouse_x;
   fake().mouse_y = options.mouse_y;
   g_screen_modes = options.screen_modes;
-  g_screen_statements = 0;
+  g_screen_changes = 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -88,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_setup_folder();
   fuzz_reset_globals();
   apply_options(options);
-  const InterpState* state = fuzz_run_program(data, program, graphics_masked);
+  const InterpState* state = fuzz_run_program(data, program);
   if (state != nullptr) check_invariants(state);
   reset_commands();
   fake_reset();  // its records go too: an input leaves nothing allocated

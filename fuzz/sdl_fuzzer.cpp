@@ -255,7 +255,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   g_pumps = 0;
   g_screen_modes = options.screen_modes;
   g_screen_statements = 0;
-  fuzz_run_program(data, program, nullptr);
+  fuzz_run_program(data, program);
   check_backend();
   // What the run drew without a flip waits in SDL's queue; it goes now, so
   // that no input inherits another's drawing.

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/assets.h"
 #include "core/engine.h"
 #include "core/engine_code.h"
 #include "core/host.h"
@@ -37,11 +38,17 @@ class EngineTest : public QorvelTest {
                    fake().boxes,
                    fake().calls};
   }
-  // A fresh start for each run: the fake, the commands' globals, the state.
+  // A fresh start for each run: the fake, the commands' globals and images
+  // (image 5 there, the others missing), the state.
   void start(const std::string& program) {
     fake_reset();
     fake().close_at_pump = 10000;  // a program that never ends stops after about 1,000,000 statements
+    fake().keys_down = {0xC8};     // the up arrow
+    fake().mouse_x = 17;
     reset_run_state();
+    for (int32_t& image : g_images) image = -1;
+    g_images[5] = 77;
+    g_font = 0;
     set_program(program);
   }
   Outcome run_engine(const std::string& program) {
@@ -236,6 +243,89 @@ TEST_F(EngineTest, CommandsAsStatementsAndValues) {
   for (const char* program : programs) expect_same(program);
 }
 
+TEST_F(EngineTest, PreparedCommandsRunAsTheirHandlers) {
+  // Each in a loop, so that its prepared form runs after the first round.
+  const char* programs[] = {
+      // CC as a statement and as the source of every operator, on every target form
+      "i=1j=2k=3[CCi*2;a(i=CCi*3+1;w+CCa(i;@:b@-CCi;@(2*CC2;@(k/CCi;@(k(j%CCi+1;@(k(j/CC0;"
+      "t<CCi;u>CCi;v=CC7;v+CCw;v=CCa(i;i+1c=ic<5c]",
+      // CH and CL with every operand form; CR; K
+      "@:a@=4i=0[h=CHi,@,0,0,3,3;s+h x=CLi,@(1,10,a(i,2;y+CHx,y,b(i,0,4,4;i+1c=ic<5c]",
+      "i=0[x=CR;z+CR;k=KUP;k+KDW;m=KMX;KSh;i+1c=ic<3c]",
+      // every G form
+      "i=0[GA50;GB;GC;GC1,2,i;GDi;GF;GM2;GP;GW0;GT1,2,\"hi\";GTi,2,i;GT3,4\"x;y\";G5;G5,i,3;G6;"
+      "i+1c=ic<3c]",
+      "i=0[GS800,600;GC;i+1c=ic<2c]",
+      // TG, TB, TBG, TBI, TBS, with TL and another letter read every time
+      "TL0;i=0[TB0;x=TBIi;y=TBS1;TG1,i,2;TBG3,4;v=TG0,1,1;TL0;TX5;i+1c=ic<3c]",
+  };
+  write_file("dt/t0.dat", "Score: $ of $\nline $ one\n");
+  for (const char* program : programs) expect_same(program);
+}
+
+TEST_F(EngineTest, PreparedCommandsDeclineWhereTheirHandlersReport) {
+  const char* programs[] = {
+      // an indexed operand, a pointer offset or the target leaving the memory after some rounds
+      "i=0[x=CCa(i+1;i+9000c=ic<40000c]",
+      "@:z990i=0[x=CC@(i;i+3c=ic<30c]",
+      "i=0[a(i=CC1;i+9000c=ic<40000c]",
+      "@:z990i=0[@(i+CC2;i+3c=ic<30c]",
+      "i=0[h=CHa(i,0,0,0,1,1;i+9000c=ic<40000c]",
+      "i=0[h=CL0,0,1,a(i,1;i+9000c=ic<40000c]",
+      "i=0[GAa(i;i+9000c=ic<40000c]",
+      "i=0[GTa(i,1,\"t\";i+9000c=ic<40000c]",
+      "i=0[GT1,1,a(i;i+9000c=ic<40000c]",
+      "n=0[Gn,1,1;n+400c=nc<2000c]",  // an image number that leaves 0..999
+      "i=0[TBa(i;i+9000c=ic<40000c]",
+      "i=0[TBIa(i;i+9000c=ic<40000c]",
+      // texts that report every time: never prepared
+      "CH1,2;", "CL1,2,3,4;", "x=CHx1000,1,1,1,1,1;", "C_;", "Cc;", "GC1,2;", "GA;", "GT1,2;",
+      "G1000;", "G5,1;", "GX1;", "TB;", "TBX5;", "T;", "TL100;", "x=CC1=2;", "x(y1000=CC1;",
+  };
+  write_file("dt/t0.dat", "a\nb\n");
+  for (const char* program : programs) expect_same(program);
+}
+
+TEST_F(EngineTest, CommandsBeyondAFullPreparedStoreRunThroughTheirHandlers) {
+  // More command statements than the store has entries for, each met twice.
+  std::string body;
+  for (int32_t n = 0; n < PREPARED_COMMAND_COUNT + 500; n++) body += n % 2 == 0 ? "x+CCy+1;" : "y+CH1,1,0,0,x,9;";
+  expect_same("x=1i=0[" + body + "i+1c=ic<2c]");
+}
+
+// A handler that counts its calls and answers 7.
+int g_replacement_calls = 0;
+int32_t replacement(InterpState*, const char*) {
+  g_replacement_calls++;
+  return 7;
+}
+
+TEST_F(EngineTest, APreparedFormRunsOnlyWithTheHandlerThatMadeIt) {
+  // Two statements before the loop, eight in each of its 400 rounds, four of
+  // them commands. The handlers are replaced before the run, or after 30
+  // rounds, when the texts have been prepared with the installed ones: every
+  // command after the change reaches the new handler.
+  const char* program = "i=0[x=CC1+2;y+CH1,1,0,0,5,5;G5,1,2;KUP;i+1c=ic<400c]";
+  for (int32_t rounds_before : {0, 30}) {
+    SCOPED_TRACE(rounds_before);
+    start(program);
+    install_commands(state);
+    if (rounds_before > 0) {
+      ASSERT_TRUE(engine_run(state, 2 + 8 * rounds_before));
+    }
+    ASSERT_EQ(var('i'), rounds_before);
+    for (char letter : {'C', 'G', 'K'}) state->handlers[letter - 'A'] = replacement;
+    g_replacement_calls = 0;
+    while (engine_run(state, PUMP_COUNT_LIMIT + 1)) {
+    }
+    EXPECT_EQ(var('i'), 400);
+    EXPECT_EQ(var('x'), 7);
+    EXPECT_EQ(var('y'), rounds_before + 7 * (400 - rounds_before));
+    EXPECT_EQ(g_replacement_calls, 4 * (400 - rounds_before));
+  }
+  install_commands(state);
+}
+
 TEST_F(EngineTest, PumpAfterEvery101stStatementWithFusedStatements) {
   // Statements run as one instruction (a loop close with its compare, a
   // compare before a block, a pair) cross the pump at every offset: the
@@ -288,7 +378,8 @@ TEST_F(EngineTest, CommonStatementsDecodeToTheirOwnOps) {
       {"#3", "CALL_NUMBER"},
       {"@<2", "POINTER_STEP"},
       {"c]", "LOOP_CLOSE"},
-      {"x=CC1+2;", "OPERATE_COMMAND"},
+      {"x=CC1+2;", "STORE_COMMAND"},          // the expression stores into x itself
+      {"x=CH1,1,0,0,2,2;", "OPERATE_COMMAND"},
       {"GF;", "COMMAND"},
   };
   for (const Row& row : rows) {

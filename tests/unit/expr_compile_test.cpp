@@ -1,13 +1,19 @@
 // The compiled form of CC expressions against the evaluator: for every text
 // and memory state the compiled form either gives the evaluator's value, or
 // declines (only where the evaluator reports); texts that always report are
-// never compiled. The evaluator itself is checked against a run over a
-// cleared token array, since it no longer clears one.
+// never compiled. Compiled with a statement's target, it must leave the
+// memory as the evaluator's value applied to the target would, or decline
+// with the memory untouched where the evaluator or the target reports. The
+// evaluator itself is checked against a run over a cleared token array,
+// since it no longer clears one.
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "commands/expr.h"
+#include "core/arith.h"
+#include "core/command_table.h"
+#include "core/engine.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -37,6 +43,16 @@ const Memory MEMORIES[] = {
       {1000, -25999}, {10000, -26000}}},
     {"pointer at 0, negative offsets", 0,
      {{23000, -1}, {24000, 2}, {24003, 1}, {23002, -5}, {23001, 3}}},
+};
+
+// Targets of a statement 'T o= CC...;' with every form and operator: w, w(y,
+// '@', '@(3', '@(x', '@(x(y' (w = 22000, x = 23000, y = 24000).
+const CommandTarget TARGETS[] = {
+    {{FORM_CELL, 22000, 0}, '='},         {{FORM_INDEXED, 22000, 24000}, '+'},
+    {{FORM_POINTER, 0, 0}, '-'},          {{FORM_POINTER_NUMBER, 3, 0}, '*'},
+    {{FORM_POINTER_CELL, 23000, 0}, '/'}, {{FORM_POINTER_INDEXED, 23000, 24000}, '%'},
+    {{FORM_CELL, 22003, 0}, '<'},         {{FORM_INDEXED, 22000, 24003}, '>'},
+    {{FORM_CELL, 22000, 0}, '/'},         {{FORM_INDEXED, 22000, 24000}, '%'},
 };
 
 }  // namespace
@@ -69,20 +85,23 @@ class ExprCompileTest : public QorvelTest {
     EXPECT_EQ(fake().boxes, expected_boxes);
     EXPECT_EQ(state->error, expected_error);
 
-    forget_compiled_expressions();
-    int32_t id = compile_expression(text.c_str());
-    if (id == NO_COMPILED_EXPRESSION) {
+    engine_reset();
+    PreparedCommand prepared{};
+    if (!compile_expression(text.c_str(), nullptr, &prepared)) {
       // Left to the evaluator only when it shows something whatever the values.
       EXPECT_FALSE(expected_boxes.empty());
       return false;
     }
+    EXPECT_FALSE(prepared.stores_target);
     fake_reset();
     state->error = 0;
+    before_.assign(state->mem, state->mem + MEM_CELLS);
     int32_t value = 12345;
-    bool ran = run_compiled_expression(state, id, &value);
+    bool ran = prepared.run(state, &prepared, &value);
     EXPECT_TRUE(fake().boxes.empty());
     EXPECT_EQ(state->error, 0);
     EXPECT_EQ(state->text, state->program);
+    EXPECT_TRUE(is_memory(before_));
     if (ran) {
       EXPECT_EQ(value, expected);
       EXPECT_TRUE(expected_boxes.empty());
@@ -91,8 +110,37 @@ class ExprCompileTest : public QorvelTest {
       EXPECT_EQ(value, 12345);  // untouched
       EXPECT_FALSE(expected_boxes.empty());
     }
+    for (const CommandTarget& target : TARGETS) expect_store(text, target, expected_boxes.empty(), expected);
     return ran;
   }
+
+  // The text compiled with target: the memory as the value applied to the
+  // target leaves it, or untouched where the evaluator or the target reports.
+  void expect_store(const std::string& text, const CommandTarget& target, bool evaluates, int32_t expected) {
+    SCOPED_TRACE("target form " + std::to_string(target.operand.form) + " " + static_cast<char>(target.oper));
+    PreparedCommand prepared{};
+    ASSERT_TRUE(compile_expression(text.c_str(), &target, &prepared));
+    EXPECT_TRUE(prepared.stores_target);
+    before_.assign(state->mem, state->mem + MEM_CELLS);
+    std::vector<int32_t>& memory = expected_;
+    memory.assign(state->mem, state->mem + MEM_CELLS);
+    int32_t cell = operand_cell(state->mem, state->mem_ptr, target.operand.form, target.operand.a,
+                                target.operand.b);
+    bool stores = evaluates && cell >= 0;
+    if (stores) apply_cell_operator(static_cast<char>(target.oper), &memory[cell], expected);
+    int32_t value = 0;
+    EXPECT_EQ(prepared.run(state, &prepared, &value), stores);
+    EXPECT_TRUE(is_memory(memory));
+    std::memcpy(state->mem, before_.data(), sizeof state->mem);  // for the next target
+  }
+
+  bool is_memory(const std::vector<int32_t>& cells) const {
+    return std::memcmp(cells.data(), state->mem, sizeof state->mem) == 0;
+  }
+
+  // Copies of the memory, kept from row to row: a fresh 104 KB block for
+  // each would go to the system and back every time.
+  std::vector<int32_t> before_, expected_;
 };
 
 TEST_F(ExprCompileTest, AgreesWithTheEvaluatorOnEveryMemoryState) {
@@ -145,8 +193,9 @@ TEST_F(ExprCompileTest, AgreesWithTheEvaluatorOnEveryMemoryState) {
     load_memory(memory);
     for (const Row& row : rows) {
       SCOPED_TRACE(row.text);
-      forget_compiled_expressions();
-      EXPECT_EQ(compile_expression(row.text.c_str()) != NO_COMPILED_EXPRESSION, row.compiles);
+      engine_reset();
+      PreparedCommand prepared{};
+      EXPECT_EQ(compile_expression(row.text.c_str(), nullptr, &prepared), row.compiles);
       expect_agreement(row.text);
     }
   }
@@ -198,31 +247,27 @@ TEST_F(ExprCompileTest, RandomTextsAgree) {
   }
 }
 
-TEST_F(ExprCompileTest, IdsStayValidUntilForgottenAndAFullStoreDeclines) {
-  forget_compiled_expressions();
-  int32_t first = compile_expression("x*2+1");
-  ASSERT_NE(first, NO_COMPILED_EXPRESSION);
-  int32_t last = first;
+TEST_F(ExprCompileTest, AFullRoomDeclinesAndWhatWasCompiledStillRuns) {
+  engine_reset();
+  PreparedCommand first{};
+  ASSERT_TRUE(compile_expression("x*2+1", nullptr, &first));
   int32_t count = 1;
+  PreparedCommand last{};
   while (true) {
-    int32_t id = compile_expression(count % 2 == 0 ? "x+1" : "(x<3)*@(2");
-    if (id == NO_COMPILED_EXPRESSION) break;
-    ASSERT_EQ(id, last + 1);
-    last = id;
+    PreparedCommand prepared{};
+    if (!compile_expression(count % 2 == 0 ? "x+1" : "(x<3)*@(2", nullptr, &prepared)) break;
+    last = prepared;
     count++;
   }
   EXPECT_GT(count, 1000);
-  // The store is full; what was compiled before still runs.
   set_var('x', 0, 20);
   int32_t value = 0;
-  ASSERT_TRUE(run_compiled_expression(state, first, &value));
+  ASSERT_TRUE(first.run(state, &first, &value));
   EXPECT_EQ(value, 41);
-  ASSERT_TRUE(run_compiled_expression(state, last, &value));
-  EXPECT_EQ(value, count % 2 == 1 ? 21 : 0);
-  EXPECT_FALSE(run_compiled_expression(state, last + 1, &value));
-  EXPECT_FALSE(run_compiled_expression(state, NO_COMPILED_EXPRESSION, &value));
-  // Forgotten ids are gone, and the store takes texts again.
-  forget_compiled_expressions();
-  EXPECT_FALSE(run_compiled_expression(state, first, &value));
-  EXPECT_EQ(compile_expression("x"), 0);
+  ASSERT_TRUE(last.run(state, &last, &value));
+  EXPECT_EQ(value, count % 2 == 0 ? 0 : 21);
+  // The engine's reset gives the room back.
+  engine_reset();
+  PreparedCommand again{};
+  EXPECT_TRUE(compile_expression("x", nullptr, &again));
 }
