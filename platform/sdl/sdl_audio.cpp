@@ -42,8 +42,8 @@ Mix_Music* g_music = nullptr;  // the music that plays (or played to its end)
 
 // SDL2_mixer and the decoders it brings (a dozen libraries and their
 // start-up code) are loaded with the audio device, at the first sound or
-// music, not with the program: a program without sounds starts some 7 ms
-// sooner, about a seventh of an empty program's run. Its functions are
+// music, not with the program: a program without sounds starts some 10 ms
+// sooner, about a sixth of an empty program's run. Its functions are
 // reached through this table; the library stays loaded once it is.
 #define MIXER_FUNCTIONS(X)                                                                    \
   X(Init) X(Quit) X(OpenAudio) X(CloseAudio) X(AllocateChannels) X(LoadWAV_RW) X(FreeChunk) \
