@@ -42,9 +42,12 @@ static bool read_one(InterpState* state, const char* text, int32_t* value) {
   return true;
 }
 
+// What GA, GD, GM and GW do with their one operand, for the handler and for
+// the prepared forms alike; each answers 0.
+
 // Opacity in percent: below 0 keeps later drawing invisible, 100 and above
 // switches blending off, so the alpha amount never reaches 255.
-static void set_opacity(int32_t percent) {
+static int32_t set_opacity(InterpState*, int32_t percent) {
   if (percent < 0) {
     kit_set_blend(BLEND_ALPHA, 0);
   } else if (percent < 100) {
@@ -52,6 +55,28 @@ static void set_opacity(int32_t percent) {
   } else {
     kit_set_blend(BLEND_NONE, 0);
   }
+  return 0;
+}
+
+// GD only checks that an operand is there.
+static int32_t check_operand(InterpState*, int32_t) { return 0; }
+
+static int32_t set_scale(InterpState*, int32_t v) {
+  g_commands.scale = v;
+  return 0;
+}
+
+static int32_t set_frame_wait(InterpState*, int32_t v) {
+  g_commands.frame_wait = v;
+  return 0;
+}
+
+// GA, GD, GM and GW: the operand read from the text, then apply's work.
+static int32_t one_operand_form(InterpState* state, const char* text,
+                                int32_t (*apply)(InterpState*, int32_t)) {
+  int32_t value;
+  if (!read_one(state, text, &value)) return reject(state);
+  return apply(state, value);
 }
 
 static void wait_and_flip() {
@@ -173,28 +198,21 @@ static int32_t draw_image(InterpState* state, const char* text) {
 }
 
 int32_t cmd_graphics(InterpState* state, const char* args) {
-  int32_t value = 0;
   switch (args[0]) {
     case 'A':
-      if (!read_one(state, args + 1, &value)) return reject(state);
-      set_opacity(value);
-      return 0;
+      return one_operand_form(state, args + 1, set_opacity);
     case 'B':
       draw_box(state);
       return 0;
     case 'C':
       return fill_screen(state, args + 1);
     case 'D':
-      // Only checks that an operand is there.
-      if (!read_one(state, args + 1, &value)) return reject(state);
-      return 0;
+      return one_operand_form(state, args + 1, check_operand);
     case 'F':
       wait_and_flip();
       return 0;
     case 'M':
-      if (!read_one(state, args + 1, &value)) return reject(state);
-      g_commands.scale = value;
-      return 0;
+      return one_operand_form(state, args + 1, set_scale);
     case 'P':
       draw_pixel(state);
       return 0;
@@ -203,9 +221,7 @@ int32_t cmd_graphics(InterpState* state, const char* args) {
     case 'T':
       return draw_text(state, args + 1);
     case 'W':
-      if (!read_one(state, args + 1, &value)) return reject(state);
-      g_commands.frame_wait = value;
-      return 0;
+      return one_operand_form(state, args + 1, set_frame_wait);
     default:
       return draw_image(state, args);
   }
@@ -216,14 +232,6 @@ int32_t cmd_graphics(InterpState* state, const char* args) {
 // answers 0.
 
 namespace {
-
-bool run_opacity(InterpState* state, const PreparedCommand* prepared, int32_t* value) {
-  int32_t v;
-  if (!prepared_values(state, prepared, &v)) return false;
-  set_opacity(v);
-  *value = 0;
-  return true;
-}
 
 bool run_box(InterpState* state, const PreparedCommand*, int32_t* value) {
   draw_box(state);
@@ -242,24 +250,8 @@ bool run_fill(InterpState* state, const PreparedCommand* prepared, int32_t* valu
   return true;
 }
 
-// GD: the operand is only read.
-bool run_check(InterpState* state, const PreparedCommand* prepared, int32_t* value) {
-  int32_t v;
-  if (!prepared_values(state, prepared, &v)) return false;
-  *value = 0;
-  return true;
-}
-
 bool run_flip(InterpState*, const PreparedCommand*, int32_t* value) {
   wait_and_flip();
-  *value = 0;
-  return true;
-}
-
-bool run_scale(InterpState* state, const PreparedCommand* prepared, int32_t* value) {
-  int32_t v;
-  if (!prepared_values(state, prepared, &v)) return false;
-  g_commands.scale = v;
   *value = 0;
   return true;
 }
@@ -294,14 +286,6 @@ bool run_value_text(InterpState* state, const PreparedCommand* prepared, int32_t
   if (!prepared_values(state, prepared, values)) return false;
   format_decimal(values[2], g_commands.gt_text);
   draw_text_lines(values[0], values[1], g_commands.gt_text);
-  *value = 0;
-  return true;
-}
-
-bool run_wait(InterpState* state, const PreparedCommand* prepared, int32_t* value) {
-  int32_t v;
-  if (!prepared_values(state, prepared, &v)) return false;
-  g_commands.frame_wait = v;
   *value = 0;
   return true;
 }
@@ -347,7 +331,7 @@ bool prepare_image(const char* text, PreparedCommand* out) {
 
 bool prepare_graphics(const char* args, const CommandTarget*, PreparedCommand* out) {
   switch (args[0]) {
-    case 'A': return prepare_operand(args + 1, run_opacity, out);
+    case 'A': return prepare_operand(args + 1, run_with_value<set_opacity>, out);
     case 'B': out->run = run_box; return true;
     case 'C':
       if (args[1] == 0) {
@@ -355,13 +339,13 @@ bool prepare_graphics(const char* args, const CommandTarget*, PreparedCommand* o
         return true;
       }
       return prepare_operands(args + 1, 3, run_fill, out);
-    case 'D': return prepare_operand(args + 1, run_check, out);
+    case 'D': return prepare_operand(args + 1, run_with_value<check_operand>, out);
     case 'F': out->run = run_flip; return true;
-    case 'M': return prepare_operand(args + 1, run_scale, out);
+    case 'M': return prepare_operand(args + 1, run_with_value<set_scale>, out);
     case 'P': out->run = run_pixel; return true;
     case 'S': return prepare_operands(args + 1, 2, run_screen_size, out);
     case 'T': return prepare_text_form(args + 1, out);
-    case 'W': return prepare_operand(args + 1, run_wait, out);
+    case 'W': return prepare_operand(args + 1, run_with_value<set_frame_wait>, out);
     default: return prepare_image(args, out);
   }
 }

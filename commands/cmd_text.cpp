@@ -73,6 +73,10 @@ static int32_t insert_number(InterpState* state, int32_t v) {
   return fill_placeholder(state, digits);
 }
 
+static int32_t insert_line(InterpState* state, int32_t n) {
+  return fill_placeholder(state, text_table_line(n));
+}
+
 // The forms that begin with 'B' and no operand: BG x,y; BI v; BS n.
 static int32_t buffer_form(InterpState* state, const char* rest) {
   char form = rest[0];
@@ -85,7 +89,7 @@ static int32_t buffer_form(InterpState* state, const char* rest) {
   int32_t consumed;
   if (!parse_operand_in(state, rest + 1, &op, &consumed)) return syntax_error(state);
   if (form == 'I') return insert_number(state, op.value);
-  if (form == 'S') return fill_placeholder(state, text_table_line(op.value));
+  if (form == 'S') return insert_line(state, op.value);
   return syntax_error(state);
 }
 
@@ -121,31 +125,10 @@ bool run_table_line(InterpState* state, const PreparedCommand* prepared, int32_t
   return true;
 }
 
-bool run_copy_line(InterpState* state, const PreparedCommand* prepared, int32_t* value) {
-  int32_t n;
-  if (!prepared_values(state, prepared, &n)) return false;
-  *value = copy_line(state, n);
-  return true;
-}
-
 bool run_draw_buffer(InterpState* state, const PreparedCommand* prepared, int32_t* value) {
   int32_t position[2];
   if (!prepared_values(state, prepared, position)) return false;
   *value = draw_text_lines(position[0], position[1], g_commands.string_buffer.text());
-  return true;
-}
-
-bool run_insert_number(InterpState* state, const PreparedCommand* prepared, int32_t* value) {
-  int32_t v;
-  if (!prepared_values(state, prepared, &v)) return false;
-  *value = insert_number(state, v);
-  return true;
-}
-
-bool run_insert_line(InterpState* state, const PreparedCommand* prepared, int32_t* value) {
-  int32_t n;
-  if (!prepared_values(state, prepared, &n)) return false;
-  *value = fill_placeholder(state, text_table_line(n));
   return true;
 }
 
@@ -166,7 +149,7 @@ bool prepare_text(const char* args, const CommandTarget*, PreparedCommand* out) 
   int32_t taken = decode_read(read_operand<DecodeReading>, rest, 0, &operands[0]);
   if (taken == REPORTS) return false;
   if (taken > 0) {
-    if (letter == 'B') return kept(1, run_copy_line, out);
+    if (letter == 'B') return kept(1, run_with_value<copy_line>, out);
     if (letter != 'G') return false;
     if (decode_operands(table_line_list(rest + taken), operands + 1, 2, &end) < 2) return false;
     return kept(3, run_table_line, out);
@@ -175,8 +158,8 @@ bool prepare_text(const char* args, const CommandTarget*, PreparedCommand* out) 
   char form = rest[0];
   switch (form) {
     case 'G': return prepare_operands(rest + 1, 2, run_draw_buffer, out);
-    case 'I': return prepare_operand(rest + 1, run_insert_number, out);
-    case 'S': return prepare_operand(rest + 1, run_insert_line, out);
+    case 'I': return prepare_operand(rest + 1, run_with_value<insert_number>, out);
+    case 'S': return prepare_operand(rest + 1, run_with_value<insert_line>, out);
     default: return false;  // reported, after the operand is read
   }
 }

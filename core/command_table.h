@@ -89,3 +89,13 @@ inline bool prepared_values(const InterpState* state, const PreparedCommand* pre
   }
   return true;
 }
+
+// The run of a form of one kept operand, whose work with the operand's value
+// is apply's, the handler's own piece: *value is what apply answers.
+template <int32_t (*apply)(InterpState*, int32_t)>
+bool run_with_value(InterpState* state, const PreparedCommand* prepared, int32_t* value) {
+  int32_t v;
+  if (!prepared_values(state, prepared, &v)) return false;
+  *value = apply(state, v);
+  return true;
+}
