@@ -37,9 +37,9 @@ std::string fuzz_read_file(const char* path);
 // state (its buffer cleared first, so that no input sees bytes of the one
 // before) with the seven commands, and runs it through the main loop with
 // every byte of the buffer behind the text poisoned, so that a read past the
-// text shows even where it stays inside the state. Aborts when the run did not give the
-// program text back or left the error flag outside 0..1. Returns the state,
-// or nullptr when the load failed.
+// text shows even where it stays inside the state. Aborts when the run did
+// not give the program text back or left the error flag outside 0..1.
+// Returns the state, or nullptr when the load failed.
 InterpState* fuzz_run_program(const uint8_t* data, size_t size);
 
 // The lines of the text tables that the set-up writes (dt/t0.dat to

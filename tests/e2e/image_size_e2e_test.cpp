@@ -4,12 +4,6 @@
 // without the memory their decoding would take; the program runs on. Not
 // compared with the reference build: what counts is the time and memory of
 // the loading, before any statement.
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
-
 #include "tests/e2e/e2e_support.h"
 #include "tests/support/png_bytes.h"
 
@@ -24,19 +18,9 @@ TEST_F(ImageSizeE2e, ImagesLargerThanATextureAreLeftOutWithOneLineEach) {
   write_file("dt/G2.png", png_bytes::png(1, 16385, false));      // just too tall
   write_file("dt/G3.png", png_bytes::png(16385, 1, false));      // just too wide
   write_file("prog.txt", "G0,1,1; G1,0,0; G2,1,1; G3,1,1; GS800,600; G0,1,1; DOK;");
-  auto started = std::chrono::steady_clock::now();
-  // Under a limit of address space: a fault here must not take the machine.
-  int status =
-      std::system(("cd '" + dir +
-                   "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy SDL_RENDER_DRIVER=software "
-                   "prlimit --as=3000000000 --cpu=60 timeout 60 ./qorvel prog.txt "
-                   "> out.txt 2> err.txt < /dev/null")
-                      .c_str());
-  long seconds =
-      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started)
-          .count();
-  EXPECT_EQ(status, 0);
-  EXPECT_LT(seconds, 5);  // decoding the first alone took 19 s and 10 GB
+  MeasuredRun run = run_measured();
+  EXPECT_EQ(run.status, 0);
+  EXPECT_LT(run.seconds, 5);  // decoding the first alone took 19 s and 10 GB
   EXPECT_EQ(read_file("out.txt"), "OK\n");
   // Start-up and the reload after the change of the screen size say it each.
   const std::string lines[] = {

@@ -51,9 +51,10 @@ class SignalsE2eTest : public E2eTest {
 
   // Starts ./qorvel prog.txt in the folder with its standard output on a
   // pipe that the test reads. Not compared with the reference build: these
-  // runs are stopped from outside at moments of the test's choosing. Every signal has its default action in the
-  // child, whatever the test runner inherited (a background shell ignores
-  // SIGQUIT and SIGINT). file_limit > 0 limits the size of files written.
+  // runs are stopped from outside at moments of the test's choosing. Every
+  // signal has its default action in the child, whatever the test runner
+  // inherited (a background shell ignores SIGQUIT and SIGINT). file_limit > 0
+  // limits the size of files written.
   void start(const std::string& source, rlim_t file_limit = 0) {
     write_file("prog.txt", source);
     mkdir((dir + "dt").c_str(), 0755);

@@ -3,7 +3,6 @@
 // sizes no decoder should be asked for, and through kit_load_image, which
 // leaves out what a texture cannot hold.
 #include <SDL_image.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -14,21 +13,6 @@
 #include "tests/support/png_bytes.h"
 
 namespace {
-
-// A temporary folder for the files of one test, removed after it.
-struct Folder {
-  Folder() {
-    char pattern[] = "/tmp/qorvel_image_size_XXXXXX";
-    EXPECT_NE(mkdtemp(pattern), nullptr);
-    dir = std::string(pattern) + "/";
-  }
-  ~Folder() { std::system(("rm -rf '" + dir + "'").c_str()); }
-  std::string write(const std::string& name, const std::string& bytes) {
-    std::ofstream(dir + name, std::ios::binary) << bytes;
-    return dir + name;
-  }
-  std::string dir;
-};
 
 class ImageFiles : public ::testing::Test {
  protected:

@@ -30,11 +30,8 @@ class Preload : public SoftwareKit {
  protected:
   void SetUp() override {
     SoftwareKit::SetUp();
-    char pattern[] = "/tmp/qorvel_preload_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
     ASSERT_NE(getcwd(old_dir, sizeof old_dir), nullptr);
-    ASSERT_EQ(mkdir((dir + "/dt").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((dir + "dt").c_str(), 0755), 0);
     ASSERT_EQ(chdir(dir.c_str()), 0);
     kit_draw_box(0, 0, g_kit.width, g_kit.height, GROUND, true);
   }
@@ -42,7 +39,6 @@ class Preload : public SoftwareKit {
     SoftwareKit::TearDown();
     sdl_set_asset_total(ASSET_TOTAL_BYTES);
     EXPECT_EQ(chdir(old_dir), 0);
-    std::system(("rm -rf '" + dir + "'").c_str());
   }
 
   // Saves a w x h picture of one colour (no alpha) as dt/G<n>.png.
@@ -64,7 +60,8 @@ class Preload : public SoftwareKit {
     return pixels[static_cast<size_t>(y * g_kit.width + x)];
   }
 
-  std::string dir;
+  Folder folder;
+  const std::string& dir = folder.dir;
   char old_dir[4096] = "";
 };
 
@@ -141,8 +138,8 @@ TEST_F(Preload, TexturesHoldWhatTheRendererMadeOfTheDecodedPicture) {
     std::string file = name.substr(name.find(':') + 1);
     SCOPED_TRACE(file);
     std::string target = name.find(':') != std::string::npos
-                             ? name.substr(0, name.find(':') + 1) + dir + "/" + file
-                             : dir + "/" + file;
+                             ? name.substr(0, name.find(':') + 1) + dir + file
+                             : dir + file;
     ASSERT_EQ(std::system(("convert " + args.substr(0, args.rfind(' ')) + " '" + target + "'")
                               .c_str()),
               0);

@@ -2,8 +2,6 @@
 // decodes from real files of every kind the mixer reads, against headers
 // that claim lengths no decoder should be asked for, and through
 // kit_load_sound, which refuses what passes the limits with one line each.
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -18,20 +16,12 @@ namespace {
 
 class SoundFiles : public SoftwareKit {
  protected:
-  void SetUp() override {
-    SoftwareKit::SetUp();
-    char pattern[] = "/tmp/qorvel_sound_size_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = std::string(pattern) + "/";
-  }
   void TearDown() override {
     SoftwareKit::TearDown();
     sdl_set_asset_total(ASSET_TOTAL_BYTES);
-    std::system(("rm -rf '" + dir + "'").c_str());
   }
   std::string write(const std::string& name, const std::string& bytes) {
-    std::ofstream(dir + name, std::ios::binary) << bytes;
-    return dir + name;
+    return folder.write(name, bytes);
   }
   std::string read(const std::string& name) {
     std::ifstream in(dir + name, std::ios::binary);
@@ -60,7 +50,8 @@ class SoundFiles : public SoftwareKit {
     return (frames * 44100 + rate - 1) / rate * 4;
   }
 
-  std::string dir;
+  Folder folder;
+  const std::string& dir = folder.dir;
 };
 
 std::string be16(int v) { return {static_cast<char>(v >> 8), static_cast<char>(v)}; }

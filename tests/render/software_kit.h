@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "platform/platform.h"
@@ -32,4 +35,20 @@ class SoftwareKit : public ::testing::Test {
               0);
     return out;
   }
+};
+
+// A temporary folder for the files of one test, removed after it.
+struct Folder {
+  Folder() {
+    char pattern[] = "/tmp/qorvel_render_XXXXXX";
+    EXPECT_NE(mkdtemp(pattern), nullptr);
+    dir = std::string(pattern) + "/";
+  }
+  ~Folder() { std::system(("rm -rf '" + dir + "'").c_str()); }
+  // Writes bytes as the file name in the folder; its path.
+  std::string write(const std::string& name, const std::string& bytes) {
+    std::ofstream(dir + name, std::ios::binary) << bytes;
+    return dir + name;
+  }
+  std::string dir;  // with a trailing '/'
 };

@@ -6,7 +6,9 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -41,4 +43,26 @@ class QorvelTest : public ::testing::Test {
   std::string dir;          // the temporary folder, with a trailing '/'
   std::string old_cwd;
   InterpState* state = nullptr;
+};
+
+// Files of this process can grow to `bytes` at most while it lives: a write
+// past that fails with "File too large" (SIGXFSZ ignored), as on a full disk,
+// instead of ending the process. Both are put back when it goes.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, old_handler_);
+  }
+
+ private:
+  struct rlimit saved_;
+  void (*old_handler_)(int);
 };

@@ -1,9 +1,9 @@
 // The engine against the reference step. Each program runs once through the
 // main loop (the engine) and once through `step` alone (step_statements, the
 // reference build's main loop), both pumping messages after every 101st
-// statement; the two runs
-// must end in the same state, byte for byte (stack entries above the depth
-// included), with the same boxes and the same kit calls in the same order.
+// statement; the two runs must end in the same state, byte for byte (stack
+// entries above the depth included), with the same boxes and the same kit
+// calls in the same order.
 #include <chrono>
 #include <cstring>
 #include <string>

@@ -2,8 +2,6 @@
 // and messages, the open file's life across forms, and the failed writes and
 // moves told on standard error.
 #include <fcntl.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,34 +16,8 @@ class FileTest : public QorvelTest {
  protected:
   void SetUp() override {
     QorvelTest::SetUp();
-    close_data_file();
     mkdir((dir + "dt").c_str(), 0755);
   }
-  void TearDown() override {
-    close_data_file();
-    QorvelTest::TearDown();
-  }
-};
-
-// A limit on the size of the files that this process writes, as a full disk
-// would refuse the rest: a write past it fails with "File too large" instead
-// of ending the process. Both are put back when the test ends.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &old_limit_);
-    old_action_ = signal(SIGXFSZ, SIG_IGN);
-    rlimit limit{bytes, old_limit_.rlim_max};
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &old_limit_);
-    signal(SIGXFSZ, old_action_);
-  }
-
- private:
-  rlimit old_limit_{};
-  sighandler_t old_action_ = SIG_DFL;
 };
 
 std::string bytes(std::initializer_list<int> list) {

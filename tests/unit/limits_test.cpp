@@ -4,11 +4,9 @@
 // tables, and files that are not what the system expects (a full disk, a
 // folder or a named pipe in a file's place). Each limit case sits right at
 // the limit or one past it, where an off-by-one would write past a buffer.
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <string>
 #include <vector>
 
@@ -30,30 +28,7 @@ int32_t cmd_probe(InterpState* /*state*/, const char* args) {
   return 0;
 }
 
-class LimitsTest : public QorvelTest {
- protected:
-};
-
-// Files of this process can grow to `bytes` at most while it lives: a write
-// past that fails (with SIGXFSZ ignored), as on a full disk.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &saved_);
-    old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limit = saved_;
-    limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &saved_);
-    std::signal(SIGXFSZ, old_handler_);
-  }
-
- private:
-  struct rlimit saved_;
-  void (*old_handler_)(int);
-};
+using LimitsTest = QorvelTest;
 
 TEST_F(LimitsTest, LargestProgramBlanksOnlyItsSpareRoom) {
   // Each ending makes the cleaning blank the byte just behind the text: a

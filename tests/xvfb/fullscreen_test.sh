@@ -95,8 +95,7 @@ start_full_screen() {
     sleep 0.1
   done
   rm -f "$work/dt/file0.dat"
-  (cd "$work" && exec "$work/qorvel" quads.txt > "$work/stdout.txt" 2> "$work/stderr.txt") &
-  qorvel_pid=$!
+  launch_qorvel quads.txt
   wait "$answer_pid" || fail "$(cat "$work/answer_err.txt"); stderr: $(cat "$work/stderr.txt")"
   window=$(sed -n 2p "$work/answer.txt")
   xprop -id "$window" _NET_WM_PID | grep -qx "_NET_WM_PID(CARDINAL) = $qorvel_pid" ||
@@ -157,7 +156,6 @@ check_picture() {
   fi
 }
 
-cells() { od -An -t d4 -v "$work/dt/file0.dat" 2> /dev/null | tr -s ' \n' ' ' | sed 's/^ //; s/ $//'; }
 # Moves the pointer over the picture's pixel ($2, $3) in the window whose
 # client area is $1 ("WxH+X+Y"), and expects K to read that pixel. The
 # pointer goes to the middle of the screen pixels that show it.
@@ -166,15 +164,7 @@ check_pointer() {
   read -r fx fy fw fh <<< "$(fit_rect "${size%x*}" "${size#*x}")"
   local x=$((${place%+*} + fx + (2 * $2 + 1) * fw / 640))
   local y=$((${place#*+} + fy + (2 * $3 + 1) * fh / 400))
-  local got=""
-  xdotool mousemove "$x" "$y"
-  for _ in $(seq 20); do
-    got=$(cells)
-    [ "$got" = "$2 $3" ] && { passed=$((passed + 1)); return; }
-    sleep 0.1
-  done
-  echo "$1: pointer at ($x,$y): expected '$2 $3', got '$got'"
-  failed=$((failed + 1))
+  expect_pointer_reads "$x" "$y" "$2 $3" "$1"
 }
 
 start_display

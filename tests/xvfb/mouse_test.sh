@@ -14,20 +14,9 @@ cat > "$work/mouse.txt" <<'PROGRAM'
 GW10;
 [ k0=KMX; k1=KMY; k2=KML; F0; @:k FW3; FC; GF; a=1 a]
 PROGRAM
-cells() { od -An -t d4 -v "$work/dt/file0.dat" 2> /dev/null | tr -s ' \n' ' ' | sed 's/^ //; s/ $//'; }
 # at <root x> <root y> <expected "x y button">: moves the pointer to that
 # point of the screen and waits up to 2 s for the program to read it.
-at() {
-  local got=""
-  xdotool mousemove "$1" "$2"
-  for _ in $(seq 20); do
-    got=$(cells)
-    [ "$got" = "$3" ] && { passed=$((passed + 1)); return; }
-    sleep 0.1
-  done
-  echo "pointer at ($1,$2): expected '$3', got '$got'"
-  failed=$((failed + 1))
-}
+at() { expect_pointer_reads "$@"; }
 
 start_display
 build_close_helper

@@ -275,6 +275,7 @@ pixel() {
 
 passed=0
 failed=0
+
 # expect_pixel shot x y r g b [tolerance]
 expect_pixel() {
   local got tolerance=${7:-0} r g b
@@ -287,4 +288,23 @@ expect_pixel() {
     echo "pixel ($2,$3): expected $4,$5,$6, got $got"
     failed=$((failed + 1))
   fi
+}
+
+# The cells of dt/file0.dat in `work` as numbers separated by blanks; "" while
+# there is none.
+cells() { od -An -t d4 -v "$work/dt/file0.dat" 2> /dev/null | tr -s ' \n' ' ' | sed 's/^ //; s/ $//'; }
+
+# expect_pointer_reads x y cells [label]: moves the pointer to (x, y) of the
+# screen and waits up to 2 s for the program's data file to hold those
+# cells; the failure's line begins with "label: " when a label is given.
+expect_pointer_reads() {
+  local got=""
+  xdotool mousemove "$1" "$2"
+  for _ in $(seq 20); do
+    got=$(cells)
+    [ "$got" = "$3" ] && { passed=$((passed + 1)); return; }
+    sleep 0.1
+  done
+  echo "${4:+$4: }pointer at ($1,$2): expected '$3', got '$got'"
+  failed=$((failed + 1))
 }
