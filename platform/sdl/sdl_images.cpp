@@ -622,7 +622,6 @@ void sdl_release_images() {
   g_entries.clear();
   g_handle_of.clear();
   g_generation = 0;
-  sdl_forget_renderer();
 }
 
 int sdl_image_decoders() {
