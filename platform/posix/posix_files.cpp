@@ -51,7 +51,8 @@ void posix_file_close(int handle) {
 }
 
 // The last failure of posix_create_file or posix_write_file, which
-// posix_file_failure(0) tells: an errno value, or one of these.
+// posix_file_failure(LAST_FILE_SERVICE_FAILURE) tells: an errno value, or one
+// of these.
 constexpr int NO_FAILURE = 0;
 constexpr int NOT_REGULAR_FILE = -1;
 constexpr int SYMBOLIC_LINK = -2;
@@ -115,7 +116,7 @@ int64_t posix_write_file(int handle, const void* data, int64_t size) {
 }
 
 const char* posix_file_failure(int reason) {
-  if (reason == 0) reason = g_file_failure;
+  if (reason == LAST_FILE_SERVICE_FAILURE) reason = g_file_failure;
   switch (reason) {
     case NO_FAILURE: return "";
     case NOT_REGULAR_FILE: return "not a regular file";

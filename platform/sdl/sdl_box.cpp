@@ -352,7 +352,7 @@ static void write_whole(const char* data, size_t size) {
 
 // A box nobody can see: its exact bytes go to standard output, one line each,
 // so that scripts and tests read what a person would have read.
-static int print_box(const char* text, int buttons) {
+static void print_box(const char* text) {
   static char line[BOX_TEXT_ROOM + 1];  // one write for the common line
   size_t length = std::strlen(text);
   if (length < sizeof line) {
@@ -363,7 +363,6 @@ static int print_box(const char* text, int buttons) {
     write_whole(text, length);
     write_whole("\n", 1);
   }
-  return buttons == BOX_YES_NO ? ANSWER_NO : ANSWER_OK;
 }
 
 // Said once, on standard error, when a box could not be shown on a display
@@ -381,13 +380,16 @@ static void note_unshown_boxes(const char* why) {
 
 int sys_message_box(KitWindow owner, const char* text, const char* caption, int buttons) {
   // The answer of the Escape button, also the answer of a box closed
-  // without a button and of every box after a stop signal, which is neither
-  // shown nor printed: the run ends at the next pump.
+  // without a button, of a printed box, and of every box after a stop
+  // signal, which is neither shown nor printed: the run ends at the next pump.
   const int escape_answer = buttons == BOX_YES_NO ? ANSWER_NO : ANSWER_OK;
   if (sdl_has_stop_signal()) return escape_answer;
   const char* driver = box_driver();
   g_kit.is_headless = is_headless_driver(*driver != '\0' ? driver : nullptr);
-  if (g_kit.is_headless) return print_box(text, buttons);
+  if (g_kit.is_headless) {
+    print_box(text);
+    return escape_answer;
+  }
 
   constexpr int CAPTION_ROOM = 256;
   static char text_utf8[BOX_UTF8_ROOM];
@@ -421,7 +423,8 @@ int sys_message_box(KitWindow owner, const char* text, const char* caption, int 
   if (show_tied_box(&box, &answer) != 0) {
     if (sdl_has_stop_signal()) return escape_answer;  // the handler took the box away
     note_unshown_boxes(SDL_GetError());
-    return print_box(text, buttons);
+    print_box(text);
+    return escape_answer;
   }
   if (answer != ANSWER_YES && answer != ANSWER_NO && answer != ANSWER_OK) answer = escape_answer;
   return answer;

@@ -16,7 +16,6 @@
 #include <sched.h>
 #include <sys/stat.h>
 
-#include <cstring>
 #include <deque>
 #include <string>
 #include <unordered_map>
@@ -469,6 +468,13 @@ void wait_for_results() {
   take_results();
 }
 
+// Decodes on the main thread a queued job taken back from the workers, and
+// finishes it with what else has come.
+void decode_taken_back(const Job& job) {
+  finish_queued(decode(g_pool, job, g_pool->max_width, g_pool->max_height, g_pool->renderer));
+  take_results();
+}
+
 // Finishes what has come; when nothing has, decodes the next queued job here
 // rather than wait (on a busy machine the workers may get little time), and
 // waits only when every job is under way.
@@ -478,8 +484,7 @@ void help_or_wait() {
     Job job = std::move(g_pool->jobs.front());
     g_pool->jobs.pop_front();
     SDL_UnlockMutex(g_pool->lock);
-    finish_queued(decode(g_pool, job, g_pool->max_width, g_pool->max_height, g_pool->renderer));
-    take_results();
+    decode_taken_back(job);
     return;
   }
   SDL_UnlockMutex(g_pool->lock);
@@ -496,8 +501,7 @@ void wait_for(int handle) {
     Job mine = std::move(*job);
     g_pool->jobs.erase(job);
     SDL_UnlockMutex(g_pool->lock);
-    finish_queued(decode(g_pool, mine, g_pool->max_width, g_pool->max_height, g_pool->renderer));
-    take_results();
+    decode_taken_back(mine);
     return;
   }
   SDL_UnlockMutex(g_pool->lock);
@@ -622,7 +626,6 @@ void sdl_release_images() {
   g_entries.clear();
   g_handle_of.clear();
   g_generation = 0;
-  sdl_forget_renderer();
 }
 
 int sdl_image_decoders() {

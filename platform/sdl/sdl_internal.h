@@ -107,10 +107,11 @@ SDL_Texture* sdl_image_texture(int image);
 void sdl_images_screen_changed();
 
 // Releases every image, font and cached text; kit_end calls these before the
-// renderer goes. Releasing the images also stops their decoding threads and
-// has the drawing forget what it knew of the renderer (sdl_forget_renderer).
+// renderer goes. Releasing the images also stops their decoding threads.
 void sdl_release_images();
 void sdl_release_fonts();
+// Has the drawing forget what it knew of the renderer; kit_end calls it once
+// the renderer is gone.
 void sdl_forget_renderer();
 
 // The rectangle of an outer area (a window or its pixels) that a screen of

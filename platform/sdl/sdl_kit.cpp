@@ -260,6 +260,7 @@ void kit_end() {
   g_kit.back_buffer = nullptr;
   g_kit.renderer = nullptr;
   g_kit.window = nullptr;
+  sdl_forget_renderer();
   SDL_Quit();
 }
 

@@ -21,8 +21,6 @@ struct Length {
   int64_t rate;    // frames a second; above 0
 };
 
-int64_t min64(int64_t a, int64_t b) { return a < b ? a : b; }
-
 // WAV: the format chunk, then the data chunk. The decoder reads as much of
 // the data as the file holds, whatever the chunk claims.
 SoundHeader wav_length(SDL_RWops* file, int64_t file_size, Length* out) {
@@ -38,7 +36,7 @@ SoundHeader wav_length(SDL_RWops* file, int64_t file_size, Length* out) {
         return SoundHeader::NO_SOUND;
     } else if (std::memcmp(chunk, "data", 4) == 0) {
       if (fmt_length == 0) return SoundHeader::NO_SOUND;
-      int64_t data = min64(length, file_size - (at + 8));
+      int64_t data = SDL_min(static_cast<int64_t>(length), file_size - (at + 8));
       uint32_t tag = le16(fmt);
       uint32_t channels = le16(fmt + 2);
       uint32_t block = le16(fmt + 12);
@@ -142,7 +140,7 @@ SoundHeader ogg_last_granule(SDL_RWops* file, int64_t file_size, uint32_t serial
   static uint8_t window[2 * OGG_MAX_PAGE];
   for (int64_t end = file_size; end > 0;) {
     int64_t start = end > OGG_MAX_PAGE ? end - OGG_MAX_PAGE : 0;
-    int64_t count = min64(file_size, start + static_cast<int64_t>(sizeof window)) - start;
+    int64_t count = SDL_min(file_size, start + static_cast<int64_t>(sizeof window)) - start;
     if (!read_at(file, start, window, static_cast<size_t>(count))) return SoundHeader::NO_SOUND;
     for (int64_t p = end - start - 1; p >= 0; p--) {
       const uint8_t* page = window + p;
@@ -261,7 +259,7 @@ SoundHeader mp3_length(SDL_RWops* file, int64_t file_size, Length* out) {
   while (at + 4 <= file_size && searched < MAX_SEARCH) {
     if (at < buffer_start || at + 4 > buffer_start + buffer_count) {
       buffer_start = at;
-      buffer_count = min64(static_cast<int64_t>(sizeof buffer), file_size - at);
+      buffer_count = SDL_min(static_cast<int64_t>(sizeof buffer), file_size - at);
       if (!read_at(file, at, buffer, static_cast<size_t>(buffer_count))) break;
     }
     int64_t bytes = 0, frames = 0, rate = 0;
