@@ -42,17 +42,6 @@ void set_source(Instr* in, const OperandCode& source) {
   in->sb = source.b;
 }
 
-// skip_block from position, as a scan_found / scan_missing end. The state's
-// own scan is used, its position put back afterwards.
-int32_t cached_skip_block(InterpState* s, int32_t from) {
-  int32_t saved = s->pos;
-  s->pos = from;
-  bool found = s->skip_block();
-  int32_t end = s->pos;
-  s->pos = saved;
-  return found ? scan_found(end) : scan_missing(end);
-}
-
 // A block end whose ']' ends just before `after` goes on there, or past an
 // else-part that begins there: that skip is left to the first time the
 // block ends.
@@ -358,7 +347,15 @@ void decode_statement(InterpState* s, int32_t position) {
   if (position >= g_engine.code_end) g_engine.code_end = position + 1;
 }
 
-void scan_block_skip(InterpState* s, Instr* in) { in->scan = cached_skip_block(s, in->aux); }
+// The state's own scan is used, its position put back afterwards.
+void scan_block_skip(InterpState* s, Instr* in) {
+  int32_t saved = s->pos;
+  s->pos = in->aux;
+  bool found = s->skip_block();
+  int32_t end = s->pos;
+  s->pos = saved;
+  in->scan = found ? scan_found(end) : scan_missing(end);
+}
 
 void mark_text_end(int32_t length) {
   g_engine.code[length].op = OP_PAST_TEXT;
