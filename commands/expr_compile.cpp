@@ -61,30 +61,25 @@ enum TargetKind : uint8_t { TARGET_CELL, TARGET_INDEXED, TARGET_OTHER, TARGET_KI
 // load_code (OperandForm's order).
 #define LOADED_FORMS(X) \
   X(FORM_INDEXED) X(FORM_POINTER) X(FORM_POINTER_NUMBER) X(FORM_POINTER_CELL) X(FORM_POINTER_INDEXED)
-// The statement's operators, as X(byte, name), in the order of store_code.
-#define STORE_OPERATORS(X) \
-  X('=', set) X('+', add) X('-', sub) X('*', mul) X('/', div) X('%', mod) X('<', less) X('>', more)
-#define STORE_BYTE(OPER, NAME) OPER,
-constexpr char STORE_OPERATOR_BYTES[] = {STORE_OPERATORS(STORE_BYTE) 0};
-#undef STORE_BYTE
 constexpr int32_t OPERATOR_COUNT = TOKEN_OR - TOKEN_PRODUCT + 1;
 constexpr int32_t FIRST_LOAD = OPERATOR_COUNT * PLACE_COUNT * PLACE_COUNT;
 constexpr int32_t FIRST_STORE = FIRST_LOAD + (FORM_POINTER_INDEXED - FORM_INDEXED + 1);
-constexpr int32_t CODE_RETURN = FIRST_STORE + (sizeof STORE_OPERATOR_BYTES - 1) * TARGET_KIND_COUNT;
+constexpr int32_t CODE_RETURN = FIRST_STORE + (sizeof OPERATOR_BYTES - 1) * TARGET_KIND_COUNT;
 static_assert(CODE_RETURN < 256, "a step's code is one byte");
 
 constexpr uint8_t operator_code(int32_t kind, uint8_t left, uint8_t right) {
   return static_cast<uint8_t>((kind - TOKEN_PRODUCT) * PLACE_COUNT * PLACE_COUNT + left * PLACE_COUNT + right);
 }
 constexpr uint8_t load_code(uint8_t form) { return static_cast<uint8_t>(FIRST_LOAD + form - FORM_INDEXED); }
-// oper_index: the operator's place in STORE_OPERATOR_BYTES.
+// oper_index: the operator's place in OPERATOR_BYTES, the statement's
+// operators in the order of FOR_EACH_OPERATOR.
 constexpr uint8_t store_code(int32_t oper_index, uint8_t kind) {
   return static_cast<uint8_t>(FIRST_STORE + oper_index * TARGET_KIND_COUNT + kind);
 }
-// The place of a statement's operator byte in STORE_OPERATOR_BYTES; -1 when it is none.
+// The place of a statement's operator byte in OPERATOR_BYTES; -1 when it is none.
 constexpr int32_t store_index(char oper) {
-  for (int32_t k = 0; STORE_OPERATOR_BYTES[k] != 0; k++) {
-    if (STORE_OPERATOR_BYTES[k] == oper) return k;
+  for (int32_t k = 0; OPERATOR_BYTES[k] != 0; k++) {
+    if (OPERATOR_BYTES[k] == oper) return k;
   }
   return -1;
 }
@@ -342,10 +337,10 @@ bool run_compiled_expression(InterpState* state, const PreparedCommand* prepared
 #define STEP_LABEL(OP, LEFT, RIGHT) &&step_##OP##_##LEFT##_##RIGHT,
 #define OPERATOR_LABELS(OP) PLACE_PAIRS(STEP_LABEL, OP)
 #define LOAD_LABEL(FORM) &&load_##FORM,
-#define STORE_LABELS(OPER, NAME) &&store_cell_##NAME, &&store_indexed_##NAME, &&store_other_##NAME,
+#define STORE_LABELS(unused, NAME, OPER) &&store_cell_##NAME, &&store_indexed_##NAME, &&store_other_##NAME,
   // Same order as the codes: operator_code, load_code, store_code, CODE_RETURN.
   static void* const STEP_TARGETS[] = {
-      EXPRESSION_OPERATORS(OPERATOR_LABELS) LOADED_FORMS(LOAD_LABEL) STORE_OPERATORS(STORE_LABELS)
+      EXPRESSION_OPERATORS(OPERATOR_LABELS) LOADED_FORMS(LOAD_LABEL) FOR_EACH_OPERATOR(STORE_LABELS, _)
       &&end_return,
   };
   static_assert(sizeof STEP_TARGETS / sizeof STEP_TARGETS[0] == CODE_RETURN + 1, "one target per code");
@@ -406,7 +401,7 @@ bool run_compiled_expression(InterpState* state, const PreparedCommand* prepared
 
 // The statement's operator on the target, by the target's form; the cell is
 // tested before anything is stored.
-#define STORE_STEPS(OPER, NAME)                                                 \
+#define STORE_STEPS(unused, NAME, OPER)                                         \
   step_case(store_code(store_index(OPER), TARGET_CELL), store_cell_##NAME)      \
     apply_cell_operator(OPER, &mem[step->a], r[step->target]);                  \
     return true;                                                                \
@@ -420,7 +415,7 @@ bool run_compiled_expression(InterpState* state, const PreparedCommand* prepared
     if (cell < 0) return false;                                                 \
     apply_cell_operator(OPER, &mem[cell], r[step->target]);                     \
     return true;
-      STORE_OPERATORS(STORE_STEPS)
+      FOR_EACH_OPERATOR(STORE_STEPS, _)
 #undef STORE_STEPS
 
       step_case(CODE_RETURN, end_return)

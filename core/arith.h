@@ -25,6 +25,20 @@ inline int32_t wrap_neg(int32_t a) { return wrap_sub(0, a); }
 inline int32_t wrap_div(int32_t a, int32_t b) { return b == -1 ? wrap_neg(a) : a / b; }
 inline int32_t wrap_rem(int32_t a, int32_t b) { return b == -1 ? 0 : a % b; }
 
+// The eight operators of a statement, as F(args..., name, byte): the engine
+// has an op of each family per operator, and a compiled expression a store
+// step per operator, both in this order.
+#define FOR_EACH_OPERATOR(F, ...)                               \
+  F(__VA_ARGS__, SET, '=') F(__VA_ARGS__, ADD, '+')             \
+  F(__VA_ARGS__, SUB, '-') F(__VA_ARGS__, MUL, '*')             \
+  F(__VA_ARGS__, DIV, '/') F(__VA_ARGS__, MOD, '%')             \
+  F(__VA_ARGS__, LESS, '<') F(__VA_ARGS__, MORE, '>')
+
+// The operator bytes in that order.
+#define OPERATOR_BYTE(unused, name, byte) byte,
+constexpr char OPERATOR_BYTES[] = {FOR_EACH_OPERATOR(OPERATOR_BYTE, _) 0};
+#undef OPERATOR_BYTE
+
 // What the operator o ('%', '*', '+', '-', '/', '<', '=' or '>') of a
 // statement stores into its target cell, from the cell's present value and
 // the source value v. Division and remainder by 0 leave the cell as it was.

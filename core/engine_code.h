@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "core/arith.h"
 #include "core/command_table.h"
 #include "core/operands.h"
 #include "core/state.h"
@@ -15,11 +16,11 @@
 // The one list of the engine's instructions: the enum Op, the runner's
 // dispatch (a case or a label each) and OP_NAMES come from ENGINE_OPS, so an
 // op is added here and given its handler in engine.cpp, and nowhere else.
-// Families of ops are generated: one op per operator (FOR_EACH_OPERATOR, in
-// the order of OPERATOR_BYTES), per fused shape (FOR_EACH_FUSED) and per pair
-// of operand forms (SHAPES). The decoder picks an op of a family from
-// tables made from the same lists, so nothing depends on where an op stands,
-// but for UNDECODED, which must be 0.
+// Families of ops are generated: one op per operator (FOR_EACH_OPERATOR in
+// core/arith.h, in the order of OPERATOR_BYTES), per fused shape
+// (FOR_EACH_FUSED) and per pair of operand forms (SHAPES). The decoder picks
+// an op of a family from tables made from the same lists, so nothing depends
+// on where an op stands, but for UNDECODED, which must be 0.
 //
 // The fields each op uses: `next` is always where the following statement
 // begins when this one runs through, and `position` in the comments is the
@@ -110,14 +111,6 @@
   X(COMMAND)                          \
   X(PAST_TEXT)
 
-// The eight operators of a statement, as F(args..., name, byte), in the
-// order of OPERATOR_BYTES.
-#define FOR_EACH_OPERATOR(F, ...)                               \
-  F(__VA_ARGS__, SET, '=') F(__VA_ARGS__, ADD, '+')             \
-  F(__VA_ARGS__, SUB, '-') F(__VA_ARGS__, MUL, '*')             \
-  F(__VA_ARGS__, DIV, '/') F(__VA_ARGS__, MOD, '%')             \
-  F(__VA_ARGS__, LESS, '<') F(__VA_ARGS__, MORE, '>')
-
 // The sixteen fused shapes, as F(args..., bits) with the FUSED_ bits below.
 #define FOR_EACH_FUSED(F, ...)                                                  \
   F(__VA_ARGS__, 0) F(__VA_ARGS__, 1) F(__VA_ARGS__, 2) F(__VA_ARGS__, 3)       \
@@ -162,11 +155,6 @@ constexpr uint8_t FUSED_X_CELL = 1;     // X is a cell, else a number
 constexpr uint8_t FUSED_Y_CELL = 2;     // Y is a cell, else a number
 constexpr uint8_t FUSED_GREATER = 4;    // 'c>Y', else 'c<Y'
 constexpr uint8_t FUSED_COND = 8;       // 'c[', else 'c]'
-
-// The operator bytes in the order of each family's ops.
-#define OPERATOR_BYTE(unused, name, byte) byte,
-constexpr char OPERATOR_BYTES[] = {FOR_EACH_OPERATOR(OPERATOR_BYTE, _) 0};
-#undef OPERATOR_BYTE
 
 // A forward scan's end, kept in one int32: a position >= 0 where the scan
 // found what it looked for, or ~position (< 0) where it reached the end of
